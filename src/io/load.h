@@ -1,0 +1,26 @@
+// Loading a marker file into a Session: read it into the store, collect its
+// rule names, and build the view list with the default filter.
+#pragma once
+
+#include "io/session.h"
+
+namespace mkr {
+
+// Loads path: keeps a copy of it as the session's markerFileName, reads the
+// file into the store, builds the rule list and, when the file's tool and
+// class selected an object-kind set, runs the default filter. Afterwards
+// session.view.lastViewIndex tells whether anything is shown. Callers reset
+// currentMarker and pendingDeletedSlot before calling it.
+void loadMarkerFile(Session& session, const char* path);
+
+// Reads path into the session's store (releasing the previous records
+// first). Shows "Invalid marker file!!" and forgets markerFileName when the
+// file cannot be opened. Returns false when the file could not be opened or
+// read (a syntax error, unreadable input, or no memory).
+bool readMarkerFile(Session& session, const char* path);
+
+// Reads a marker file from memory into the session's store, as readMarkerFile
+// does after opening the file.
+bool readMarkerText(Session& session, const char* data, std::size_t size);
+
+} // namespace mkr

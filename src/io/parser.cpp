@@ -1,0 +1,407 @@
+#include "io/parser.h"
+
+#include "io/tables.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace mkr {
+
+int Parser::peek() {
+    if (lookahead_ == -2) lookahead_ = scanner_.next();
+    return lookahead_;
+}
+
+int Parser::take() {
+    int token = peek();
+    lookahead_ = -2;
+    return token;
+}
+
+void Parser::expect(int token) {
+    int found = take();
+    if (found != token) syntaxError(found);
+}
+
+void Parser::lineMessage(const char* text, int line) {
+    std::string message = std::string(text) + " : Error at line " + std::to_string(line) + "\n";
+    messages_.showMessage(message.c_str());
+}
+
+// At a token that the grammar does not allow: two line messages, and the whole
+// file counts as one erroneous element. Input that the scanner cannot read ends
+// the parse the same way, naming what was wrong instead of "syntax error".
+void Parser::syntaxError(int token) {
+    int line;
+    const char* what = "syntax error";
+    if (token == kTokenError) {
+        line = scanner_.lineAt(scanner_.errorPosition);
+        switch (scanner_.error) {
+        case ScanError::NumberTooLong:
+            what = "Input string too long, limit 512";
+            break;
+        case ScanError::UnterminatedString:
+            what = "Unterminated string";
+            break;
+        case ScanError::MissingParentName:
+            what = "Missing \"parent_canonical_name\" after \"canonical_name\"";
+            break;
+        case ScanError::None:
+            break;
+        }
+    } else {
+        line = scanner_.line();
+    }
+    lineMessage(what, line);
+    lineMessage("Parsing terminated at line", line);
+    throw SyntaxError{};
+}
+
+bool Parser::parse() {
+    try {
+        parseFile();
+    } catch (const SyntaxError&) {
+        // Nothing after the error is reported, so nothing more is read.
+        store_.firstMarker = nullptr;
+        store_.lastIndex = -1;
+        return false;
+    }
+    return true;
+}
+
+// file -> '(' marker_file version '(' markers { marker } ')' ')' end
+// version -> '(' version Real ')'
+void Parser::parseFile() {
+    expect(kTokenOpen);
+    expect(kTokenMarkerFile);
+    expect(kTokenOpen);
+    expect(kTokenVersion);
+    expect(kTokenReal);
+    expect(kTokenClose);
+    expect(kTokenOpen);
+    expect(kTokenMarkers);
+    bool anyMarker = false;
+    while (peek() == kTokenOpen) {
+        parseMarker();
+        anyMarker = true;
+    }
+    expect(kTokenClose);
+    expect(kTokenClose);
+    expect(kTokenEnd);
+    if (anyMarker) {
+        store_.firstMarker = firstAccepted_;
+        store_.lastIndex = acceptedCount_ - 1;
+    }
+}
+
+// marker -> '(' marker-field-group { marker-field-group } ')'
+void Parser::parseMarker() {
+    expect(kTokenOpen);
+    marker_ = store_.takeMarker();
+    do {
+        parseMarkerField();
+    } while (peek() == kTokenOpen);
+    expect(kTokenClose);
+    endMarker();
+}
+
+// marker-field-group -> '(' marker-field ')'
+void Parser::parseMarkerField() {
+    expect(kTokenOpen);
+    const int token = take();
+    switch (token) {
+    case kTokenTool:
+        expect(kTokenString);
+        if (toolFields_ > 0) {
+            reportDuplicate("Tool");
+        } else {
+            checkTool(scanner_.stringValue);
+            ++toolFields_;
+        }
+        break;
+    case kTokenClass:
+        expect(kTokenString);
+        if (classFields_ > 0) {
+            reportDuplicate("Class");
+        } else {
+            checkClass(scanner_.stringValue);
+            ++classFields_;
+        }
+        break;
+    case kTokenErrorNum:
+        expect(kTokenInteger);
+        if (marker_->errorNumber < 0)
+            marker_->errorNumber = scanner_.integerValue;
+        else
+            reportDuplicate("Error Number");
+        break;
+    case kTokenSeverity:
+        expect(kTokenInteger);
+        if (marker_->severity < 0)
+            marker_->severity = scanner_.integerValue;
+        else
+            reportDuplicate("Severity");
+        break;
+    case kTokenShortMsg:
+        expect(kTokenString);
+        scanner_.mode = StringMode::Normal;
+        if (marker_->shortMessage)
+            reportDuplicate("Short Message");
+        else if (validSoFar())
+            marker_->shortMessage = scanner_.stringValue;
+        break;
+    case kTokenLongMsg:
+        scanner_.mode = StringMode::LongMessage;
+        expect(kTokenString);
+        scanner_.mode = StringMode::Normal;
+        if (marker_->longMessage)
+            reportDuplicate("Long Message");
+        else if (validSoFar())
+            marker_->longMessage = scanner_.stringValue;
+        break;
+    case kTokenLocation:
+        // location -> location { location-group }. A second location field of
+        // the same marker adds its groups after those of the first.
+        while (peek() == kTokenOpen)
+            parseLocationGroup();
+        break;
+    default:
+        syntaxError(token);
+    }
+    expect(kTokenClose);
+}
+
+// location-group -> '(' location-field-group { location-field-group } ')'
+void Parser::parseLocationGroup() {
+    expect(kTokenOpen);
+    do {
+        parseLocationField();
+    } while (peek() == kTokenOpen);
+    expect(kTokenClose);
+    endLocationGroup();
+}
+
+// location-field-group -> '(' location-field ')'
+void Parser::parseLocationField() {
+    expect(kTokenOpen);
+    const int token = take();
+    switch (token) {
+    case kTokenObjectKind:
+    case kTokenLocalSymbol:
+        expect(kTokenString);
+        if (!validSoFar()) {
+            group_.invalid = true;
+            break;
+        }
+        group_.kindText = scanner_.stringValue;
+        if (store_.kindSetIndex == -1) {
+            group_.invalid = true;
+            group_.kindCode = 0;
+        } else {
+            group_.kindCode = kindSets_.classify(store_.kindSetIndex, scanner_.stringValue);
+        }
+        break;
+    case kTokenCanonicalName:
+        scanner_.mode = StringMode::CanonicalName;
+        expect(kTokenString);
+        scanner_.mode = StringMode::Normal;
+        if (validSoFar())
+            group_.canonicalName = stripCanonicalName(scanner_.stringValue, scanner_.stringSize);
+        else
+            group_.invalid = true;
+        break;
+    case kTokenParentCanonicalName:
+    case kTokenDrawingName:
+        expect(kTokenString);
+        scanner_.mode = StringMode::Normal;
+        if (!validSoFar())
+            group_.invalid = true;
+        else if (token == kTokenParentCanonicalName)
+            group_.parentCanonicalName = scanner_.stringValue;
+        else
+            group_.drawingName = scanner_.stringValue;
+        break;
+    case kTokenFileName:
+        expect(kTokenString);
+        if (validSoFar()) {
+            group_.fileName = scanner_.stringValue;
+            group_.sourceLine = true;
+        } else {
+            group_.invalid = true;
+        }
+        break;
+    case kTokenLineNumber:
+    case kTokenStartingCharacterPosition:
+    case kTokenEndingCharacterPosition:
+        expect(kTokenInteger);
+        if (!validSoFar()) {
+            group_.invalid = true;
+        } else if (token == kTokenLineNumber) {
+            group_.lineNumber = scanner_.integerValue;
+            group_.sourceLine = true;
+        } else if (token == kTokenStartingCharacterPosition) {
+            group_.startPosition = scanner_.integerValue;
+        } else {
+            group_.endPosition = scanner_.integerValue;
+        }
+        break;
+    default:
+        syntaxError(token);
+    }
+    expect(kTokenClose);
+}
+
+void Parser::reportDuplicate(const char* displayName) {
+    std::string text = std::string("Field \"") + displayName +
+                       "\" already present in marker. Ignoring this value.";
+    messages_.report(text.c_str());
+}
+
+void Parser::checkTool(const char* value) {
+    if (!toolSeen_) {
+        int row = findTool(value);
+        if (row < 0) {
+            messages_.report("Unknown name in \"tool\" field.");
+            markerInvalid_ = true;
+            return;
+        }
+        store_.toolIndex = row;
+        store_.kindSetIndex = kToolKindSet[row];
+        kindField_ = kindFieldName(store_.kindSetIndex);
+        toolSeen_ = true;
+    } else if (!equalIgnoringCase(value, kToolTable[store_.toolIndex])) {
+        messages_.report("Markers contain different names in \"tool\" field.");
+        markerInvalid_ = true;
+    }
+}
+
+void Parser::checkClass(const char* value) {
+    if (store_.toolIndex == -1 || !toolSeen_) {
+        markerInvalid_ = true;
+        return;
+    }
+    if (!classSeen_) {
+        int row = findClass(value);
+        if (row < 0) {
+            messages_.report("Unknown name in  \"class\" field.",
+                             "Unknown name in \"class\" field.");
+            markerInvalid_ = true;
+            return;
+        }
+        store_.classIndex = row;
+        store_.kindSetIndex = kToolClassKindSet[store_.toolIndex][row];
+        if (store_.kindSetIndex == -1) {
+            messages_.report("Unknown combination of \"tool\" and \"class\" field.");
+            markerInvalid_ = true;
+            return;
+        }
+        classSeen_ = true;
+        kindField_ = kindFieldName(store_.kindSetIndex);
+    } else if (!equalIgnoringCase(value, kClassTable[store_.classIndex])) {
+        messages_.report(
+            "Markers contain different names in \"class\" field in the same markers file.");
+        markerInvalid_ = true;
+    }
+}
+
+// For every tool but "CellOmbrel": each "#" is dropped with the run of digits
+// that follows it, and the byte after that run is kept without being examined.
+const char* Parser::stripCanonicalName(const char* value, std::int32_t size) {
+    const std::size_t length = static_cast<std::size_t>(size - 1);
+    if (store_.toolIndex == 2 || !std::memchr(value, '#', length)) return value;
+    char* out = static_cast<char*>(store_.arena().allocateRaw(length + 1));
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < length;) {
+        if (value[i] != '#') {
+            out[n++] = value[i++];
+            continue;
+        }
+        ++i;
+        while (i < length && value[i] >= '0' && value[i] <= '9')
+            ++i;
+        if (i < length) out[n++] = value[i++];
+    }
+    out[n] = '\0';
+    return out;
+}
+
+// End of a location group: keep it when it is valid and complete.
+void Parser::endLocationGroup() {
+    if (!group_.invalid) {
+        const char* missing = nullptr;
+        std::string kindMessage;
+        if (!group_.kindText) {
+            kindMessage =
+                std::string("Skipping invalid marker object. Missing ") + kindField_ + " field.";
+            missing = kindMessage.c_str();
+        } else if (!group_.sourceLine) {
+            if (!group_.canonicalName)
+                missing = "Skipping invalid marker object. Missing \"canonical_name\" field.";
+            else if (!group_.parentCanonicalName)
+                missing =
+                    "Skipping invalid marker object. Missing \"parent_canonical_name\" field.";
+            else if (!group_.drawingName)
+                missing = "Skipping invalid marker object. Missing \"drawing_name\" field.";
+        } else {
+            if (!group_.fileName)
+                missing = "Skipping invalid marker object. Missing \"File name \" field.";
+            else if (group_.lineNumber == -1)
+                missing = "Skipping invalid marker object. Missing \"Line Number \" field.";
+        }
+        if (missing)
+            messages_.report(missing);
+        else
+            locations_.push_back(group_);
+    }
+    group_ = Group{};
+}
+
+// End of a marker: accept it, with its locations in one array, or recycle it.
+void Parser::endMarker() {
+    Marker* m = marker_;
+    bool accepted = !markerInvalid_ && toolFields_ > 0 && classFields_ > 0 && m->shortMessage &&
+                    m->severity >= 0;
+    if (accepted) {
+        const auto count = static_cast<std::int32_t>(locations_.size());
+        if (count > 0) {
+            MarkerLocation* array = store_.arena().makeArray<MarkerLocation>(locations_.size());
+            for (std::int32_t i = 0; i < count; ++i) {
+                const Group& g = locations_[static_cast<std::size_t>(i)];
+                MarkerLocation& loc = array[i];
+                loc.kindCode = g.kindCode;
+                loc.kindText = g.kindText;
+                loc.marker = m;
+                loc.position = i + 1;
+                if (g.sourceLine) {
+                    loc.isDesignObject = 0;
+                    store_.addSourceLine(store_.sourceFileNamed(g.fileName), &loc, g.lineNumber,
+                                         g.startPosition, g.endPosition);
+                } else {
+                    loc.isDesignObject = 1;
+                    loc.canonicalName = g.canonicalName;
+                    loc.parentCanonicalName = g.parentCanonicalName;
+                    loc.drawingName = g.drawingName;
+                }
+            }
+            m->locations = array;
+        }
+        m->locationCount = count;
+        m->deleted = 0;
+        m->next = nullptr;
+        if (lastAccepted_)
+            lastAccepted_->next = m;
+        else
+            firstAccepted_ = m;
+        lastAccepted_ = m;
+        ++acceptedCount_;
+    } else {
+        store_.giveBackMarker(m);
+    }
+    marker_ = nullptr;
+    markerInvalid_ = false;
+    toolFields_ = classFields_ = 0;
+    locations_.clear();
+}
+
+} // namespace mkr

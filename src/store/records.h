@@ -1,0 +1,54 @@
+// The records of one loaded marker file. Every record and every text they hold
+// belongs to the MarkerStore's arena and stays valid until the next load.
+#pragma once
+
+#include <cstdint>
+
+namespace mkr {
+
+struct Marker;
+struct SourceFile;
+struct SourceLine;
+struct RuleEntry;
+
+struct MarkerLocation {
+    std::int32_t kindCode = -1;      // entry of the file's ObjectKindSet
+    const char* kindText = nullptr;  // object_kind / local_symbol value as read
+    std::int32_t isDesignObject = 0; // 1: the three names; 0: source file and line
+    const char* canonicalName = nullptr;
+    const char* parentCanonicalName = nullptr;
+    const char* drawingName = nullptr;
+    SourceFile* sourceFile = nullptr; // source-line form only
+    SourceLine* sourceLine = nullptr; // source-line form only
+    Marker* marker = nullptr;
+    std::int32_t position = 0; // 1-based position within its marker
+};
+
+struct Marker {
+    std::int32_t severity = -1;
+    std::int32_t errorNumber = -1;
+    const char* shortMessage = nullptr;
+    const char* longMessage = nullptr;
+    MarkerLocation* locations = nullptr;
+    std::int32_t locationCount = -1;
+    std::int32_t deleted = 0;
+    Marker* next = nullptr;
+    RuleEntry* ruleEntry = nullptr;
+};
+
+struct SourceLine {
+    std::int32_t lineNumber = -1;
+    std::int32_t startPosition = -1;
+    std::int32_t endPosition = -1;
+    MarkerLocation* location = nullptr;
+};
+
+struct SourceFile {
+    const char* name = nullptr;
+    std::int32_t lineCount = 0;
+    std::int32_t capacity = 0;
+    SourceLine* lines = nullptr;
+    SourceFile* next = nullptr;
+};
+
+} // namespace mkr

@@ -1,0 +1,122 @@
+// The string pool, the arena and the object-kind sets.
+#include "store/arena.h"
+#include "store/object_kinds.h"
+#include "store/string_pool.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <unordered_map>
+
+namespace mkr {
+namespace {
+
+TEST(StringPool, HashAndScrambling) {
+    EXPECT_EQ(hashText("", 0), 1u);
+    EXPECT_EQ(hashText("a", 1), 257u + 'a');
+    EXPECT_EQ(hashText("ab", 2), (257u + 'a') * 257u + 'b');
+    // The four-at-a-time form must equal the plain definition, bytes above 127 included.
+    const std::string text = "Ombrel\xff\x80/top/u1#12/x";
+    std::uint32_t h = 1;
+    for (unsigned char c : text)
+        h = h * 257u + c;
+    EXPECT_EQ(hashText(text.data(), text.size()), h);
+
+    EXPECT_EQ(scrambleKey(0x9E3D815Fu), 0u);
+    // x = 0x04030201: bytes b2 b1 b3 b0 from the lowest up, then nibbles swapped.
+    EXPECT_EQ(scrambleKey(0x9E3D815Fu ^ 0x04030201u), 0x10402030u);
+}
+
+TEST(StringPool, EqualTextsShareOneCopy) {
+    Arena arena;
+    StringPool pool(arena);
+    const char* empty = pool.intern("");
+    EXPECT_STREQ(empty, "");
+    EXPECT_EQ(pool.intern(""), empty);
+    const char* a = pool.intern("instance");
+    EXPECT_EQ(pool.intern(std::string("instance").c_str()), a);
+    EXPECT_NE(pool.intern("Instance"), a);
+    EXPECT_STREQ(pool.intern("abc\0def", 7) + 4, "def"); // sized texts keep their bytes
+}
+
+TEST(StringPool, TextsWithTheSameHashStayApart) {
+    Arena arena;
+    StringPool pool(arena);
+    std::unordered_map<std::uint32_t, std::string> seen;
+    std::string first, second;
+    for (int i = 0; first.empty(); ++i) {
+        std::string s = "k" + std::to_string(i);
+        auto [it, fresh] = seen.try_emplace(hashText(s.data(), s.size()), s);
+        if (!fresh) {
+            first = it->second;
+            second = s;
+        }
+    }
+    const char* p1 = pool.intern(first.c_str());
+    const char* p2 = pool.intern(second.c_str());
+    EXPECT_NE(p1, p2);
+    EXPECT_EQ(pool.intern(first.c_str()), p1);
+    EXPECT_EQ(pool.intern(second.c_str()), p2);
+    EXPECT_EQ(first, p1);
+    EXPECT_EQ(second, p2);
+}
+
+TEST(StringPool, ManyTextsAndRelease) {
+    Arena arena;
+    StringPool pool(arena);
+    std::vector<const char*> pooled;
+    for (int i = 0; i < 20000; ++i)
+        pooled.push_back(pool.intern(("/top/u" + std::to_string(i)).c_str()));
+    for (int i = 0; i < 20000; ++i)
+        ASSERT_EQ(pool.intern(("/top/u" + std::to_string(i)).c_str()), pooled[i]);
+    std::string big(100000, 'x');
+    EXPECT_EQ(std::strlen(pool.intern(big.c_str())), big.size());
+    pool.release();
+    EXPECT_EQ(pool.size(), 0u);
+    EXPECT_STREQ(pool.intern("/top/u7"), "/top/u7"); // a fresh index after release
+}
+
+TEST(Arena, AlignmentZeroFillAndLargeRequests) {
+    Arena arena;
+    for (std::size_t size : {1u, 3u, 8u, 24u, 100000u, 40000000u}) {
+        auto* p = static_cast<unsigned char*>(arena.allocate(size, 8));
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(p) % 8, 0u);
+        for (std::size_t i = 0; i < size; i += 4096)
+            ASSERT_EQ(p[i], 0);
+        std::memset(p, 0xAB, size);
+    }
+    arena.release();
+    EXPECT_EQ(arena.bytesReserved(), 0u);
+}
+
+TEST(ObjectKindSets, SizesNamesAndCatchAll) {
+    ObjectKindSets sets;
+    const std::size_t sizes[16] = {9, 9, 4, 4, 11, 11, 10, 9, 4, 4, 9, 9, 4, 8, 14, 9};
+    for (int s = 0; s < 16; ++s) {
+        ASSERT_EQ(sets[s].size(), sizes[s]) << "set " << s;
+        for (std::size_t i = 0; i < sizes[s]; ++i) {
+            EXPECT_EQ(sets[s][i].code, static_cast<int>(i));
+            EXPECT_EQ(sets[s][i].useCount, 0);
+            EXPECT_EQ(sets[s][i].used, 0);
+            EXPECT_EQ(sets[s][i].listIndex, -1);
+            EXPECT_EQ(sets[s][i].name.empty(), i + 1 == sizes[s]) << "set " << s << " entry " << i;
+        }
+    }
+    EXPECT_EQ(sets[14][0].name, "ThisEntity");
+    EXPECT_EQ(sets[13][6].name, "symbol");
+
+    EXPECT_EQ(sets.classify(2, "signal"), 2);
+    EXPECT_EQ(sets.classify(2, "Signal"), 3); // case counts: the catch-all takes it
+    EXPECT_EQ(sets.classify(2, ""), 3);
+    EXPECT_EQ(sets[2][3].useCount, 2);
+    EXPECT_EQ(sets[2][3].used, 1);
+    sets.clearUseCounts(2);
+    EXPECT_EQ(sets[2][2].useCount, 0);
+    EXPECT_EQ(sets[2][2].used, 1); // a new load keeps the selections
+    sets.build();
+    EXPECT_EQ(sets[2][2].used, 0);
+}
+
+} // namespace
+} // namespace mkr
