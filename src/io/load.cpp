@@ -15,9 +15,11 @@ bool parseInto(Session& session, const char* data, std::size_t size, FileMap* ma
     store.lastIndex = -1;
     try {
         Scanner scanner(data, size, store.pool());
+        // Records keep copies of every text, so the pages already read need
+        // not stay in memory while the rest of a large file is read.
+        if (map) scanner.releaseBehind(map);
         Parser parser(scanner, store, session.kindSets, *session.messages);
         bool ok = parser.parse();
-        (void)map;
         store.finishReading();
         return ok;
     } catch (const std::bad_alloc&) {
@@ -53,7 +55,9 @@ void loadMarkerFile(Session& session, const char* path) {
     session.view.lastViewIndex = -1;
     session.store.lastIndex = -1;
     session.rules.clear();
-    session.kindSets.clearUseCounts(session.store.kindSetIndex);
+    // Every set, not only the one in use: a tool preset that names no set
+    // would otherwise leave the previous file's counts to be added to.
+    for (int set = 0; set < ObjectKindSets::kSetCount; ++set) session.kindSets.clearUseCounts(set);
     readMarkerFile(session, copy.c_str());
     try {
         session.rules.collect(session.store.firstMarker);

@@ -1,0 +1,111 @@
+// The library-wide state behind the exports: the marker session, the window,
+// the host's callbacks and values, and the two message paths. One instance
+// per process (library()); tests make their own with a platform of their
+// choice.
+#pragma once
+
+#include "io/session.h"
+#include "markers.h"
+#include "platform/platform.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+namespace mkr {
+
+class CMkrDialog;
+
+struct HostCallbacks {
+    MkrLocationCallback location = nullptr;
+    MkrUpdateCallback update = nullptr;
+    MkrResetCallback reset = nullptr;
+    MkrMessageCallback message = nullptr;
+};
+
+class LibraryState final : public MessageSink {
+  public:
+    LibraryState();
+    ~LibraryState() override;
+    LibraryState(const LibraryState&) = delete;
+    LibraryState& operator=(const LibraryState&) = delete;
+
+    Session session{*this};
+    HostCallbacks callbacks;
+    char helpPath[300] = "DEFAULT";
+    int hostContext = 0;
+    int windowReady = 0;
+    // The marker window, or null.
+    std::unique_ptr<CMkrDialog> window;
+    // The last deletion that Undo can take back (with the view list's
+    // pendingDeletedSlot), and the rule entry of that marker.
+    Marker* pendingDeletedMarker = nullptr;
+    RuleEntry* pendingRuleName = nullptr;
+
+    // The platform that draws the windows, made on first use.
+    Platform& platform();
+    void setPlatform(std::unique_ptr<Platform> platform);
+    bool hasPlatform() const { return platform_ != nullptr; }
+
+    // MessageSink: message boxes through the platform; diagnostics to the
+    // host's message callback when there is one.
+    int showMessage(const char* text) override;
+    void report(const char* callbackText, const char* boxText) override;
+
+    // The host's callbacks, each skipped when not installed.
+    void notifyLocation(const std::string& text);
+    void notifyUpdate();
+    void notifyReset();
+
+    // Loads path into the session (markerFileName, store, rule list, view
+    // list); forgets the pending deletion, whose records the load releases.
+    void load(const char* path);
+
+    // Sets the tool selection from the tool name the host passes.
+    void toolPreset(const char* toolName);
+
+    // Creates the marker window (hidden) when there is none, with the object
+    // kind sets built anew. Answers it.
+    CMkrDialog& createWindow();
+    // Closes the marker window. The object lives on until the outermost
+    // export or window event returns, so that code running inside a callback
+    // that closed it stays valid.
+    void destroyWindow();
+
+    // Changes whenever a load replaces the records or the window goes, so
+    // that code which called the host can tell whether what it held is gone.
+    std::uint64_t generation() const { return generation_; }
+
+    // Marks one export or window event in progress. Calls nested deeper
+    // than kMaxDepth (a host that calls back into the library from every
+    // callback, without end) are refused.
+    class Call {
+      public:
+        explicit Call(LibraryState& state);
+        ~Call();
+        Call(const Call&) = delete;
+        Call& operator=(const Call&) = delete;
+        bool ok() const { return ok_; }
+
+      private:
+        LibraryState& state_;
+        bool ok_;
+    };
+    static constexpr int kMaxDepth = 32;
+
+    // "rule_name" answers handed to the host and not yet released.
+    std::unordered_set<const char*> ruleNameAnswers;
+
+  private:
+    std::unique_ptr<Platform> platform_;
+    std::vector<std::unique_ptr<CMkrDialog>> retired_;
+    std::uint64_t generation_ = 0;
+    int depth_ = 0;
+};
+
+// The process's one instance.
+LibraryState& library();
+
+} // namespace mkr
