@@ -1,0 +1,12 @@
+// The native backend of a build that has none: createPlatform then always uses
+// the headless backend. A build with the Win32 or Qt backend compiles that
+// backend's createNativePlatform instead of this file.
+#include "backends.h"
+
+namespace mkr {
+
+std::unique_ptr<Platform> createNativePlatform() {
+    return nullptr;
+}
+
+} // namespace mkr

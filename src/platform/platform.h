@@ -1,0 +1,393 @@
+// The platform layer: the small set of abstract things that the marker window
+// and the filter dialog need from a window system. The window logic is written
+// once against this header; each backend (headless, and later Win32 and Qt)
+// only translates it to its toolkit. Nothing here names a toolkit type, and
+// everything that comes back to the window logic is one of our own enums or a
+// command or control id from resources.h.
+//
+// Units: every rectangle, size and point is in pixels. Window rectangles and
+// points are in screen coordinates; control rectangles are in the client
+// coordinates of their window. mapDialogRect turns template dialog units into
+// pixels.
+//
+// Threads: everything runs on the host's user-interface thread. Events are
+// delivered synchronously, also while the window logic itself calls into the
+// platform: a setWindowRect that changes the size delivers a Resize event
+// before it returns, as the native window systems do.
+#pragma once
+
+#include "resources.h"
+
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace mkr {
+
+struct Point {
+    int x = 0;
+    int y = 0;
+    friend bool operator==(const Point&, const Point&) = default;
+};
+
+struct Size {
+    int width = 0;
+    int height = 0;
+    friend bool operator==(const Size&, const Size&) = default;
+};
+
+// Edges: left and top inside, right and bottom just outside.
+struct Rect {
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+
+    int width() const { return right - left; }
+    int height() const { return bottom - top; }
+    Size size() const { return {width(), height()}; }
+    Rect offset(int dx, int dy) const { return {left + dx, top + dy, right + dx, bottom + dy}; }
+    friend bool operator==(const Rect&, const Rect&) = default;
+};
+
+// A font by face name and size in tenths of a point (100 = 10 points).
+struct FontSpec {
+    std::string face = {};
+    int pointTenths = 0;
+    friend bool operator==(const FontSpec&, const FontSpec&) = default;
+};
+
+// The display font that the environment asks for: 10-point "MS Gothic" when
+// ZUL_JAPANESE_MARKER_DISPLAY is exactly "true" or exactly "TRUE" (the whole
+// value), else none, and the windows keep their template font. The second form
+// decides for a given value (null: the variable is not set).
+std::optional<FontSpec> requestedDisplayFont();
+std::optional<FontSpec> requestedDisplayFont(const char* value);
+
+inline constexpr const char* kDisplayFontVariable = "ZUL_JAPANESE_MARKER_DISPLAY";
+
+// ---------------------------------------------------------------------------
+// Events
+
+// What the user's actions deliver, in every backend:
+//   - a menu item, tool-bar button, accelerator key, push button or check box:
+//     Command with its id (a control delivers its control id);
+//   - Enter: Command with the id of the template's default push button, if any;
+//     Escape: Command kIdCancel when the window has a Cancel button; F1: Help.
+enum class EventKind {
+    Command,         // id: the command or control id
+    SelectionChange, // id: the list box or combo box whose selection the user changed
+    DoubleClick,     // id: the list box in which the user double-clicked a row
+    Resize,          // the window's size or minimised state changed; sizeKind, clientSize
+    Close,           // the user asked to close the window (close box, system menu)
+    ContextMenu,     // id: control under the pointer, 0 for none; point: screen position
+    DropFiles,       // paths: the files dropped on the window, at least one
+    Help,            // the user asked for help (F1)
+};
+
+enum class SizeKind { Restored, Minimized, Maximized };
+
+struct Event {
+    EventKind kind = EventKind::Command;
+    int id = 0;
+    SizeKind sizeKind = SizeKind::Restored;
+    Size clientSize = {};
+    Point point = {};
+    std::vector<std::string> paths = {};
+};
+
+class Window;
+
+// The window logic's receiver of one window's events. A handler may destroy
+// its window (and itself) while handling an event: backends touch neither
+// after the delivery returns.
+class WindowHandler {
+  public:
+    virtual ~WindowHandler() = default;
+    virtual void onEvent(Window& window, const Event& event) = 0;
+};
+
+// ---------------------------------------------------------------------------
+// Controls. A window owns its controls; pointers to them stay valid until the
+// window is destroyed. Programmatic changes to controls never deliver events;
+// only the user's actions do.
+
+class Control {
+  public:
+    virtual ~Control() = default;
+
+    virtual int id() const = 0;
+    virtual ControlKind kind() const = 0;
+
+    // The label of a static, button or group box, the text of an edit field,
+    // the selected row of a combo box; empty for list boxes and the tool bar.
+    // setText changes labels and edit fields; lists and the tool bar ignore it.
+    virtual std::string text() const = 0;
+    virtual void setText(std::string_view text) = 0;
+
+    virtual bool isVisible() const = 0;
+    virtual void setVisible(bool visible) = 0;
+    virtual bool isEnabled() const = 0;
+    virtual void setEnabled(bool enabled) = 0;
+
+    virtual Rect rect() const = 0;       // client coordinates of the window
+    virtual Rect screenRect() const = 0; // screen coordinates
+    virtual void move(const Rect& rect) = 0;
+
+    virtual void setFont(const FontSpec& font) = 0;
+};
+
+// Rows of text, shared by list boxes and combo boxes. Rows are numbered from
+// 0; a list with the kStyleSort style keeps its rows in sorted order (letter
+// case ignored), any other keeps the order in which they were added.
+class ItemList : public Control {
+  public:
+    virtual int count() const = 0;
+    // Adds a row at the end (or at its sorted place); answers its row.
+    virtual int add(std::string_view text) = 0;
+    // Inserts a row before `row` (-1: at the end); answers its row, or -1 when
+    // `row` is beyond the end.
+    virtual int insert(int row, std::string_view text) = 0;
+    // Removes a row; false when there is no such row.
+    virtual bool remove(int row) = 0;
+    virtual void clear() = 0;
+    // The text of a row; empty when there is no such row.
+    virtual std::string rowText(int row) const = 0;
+
+    // The selected row, -1 for none. In a multiple-selection list box this is
+    // the caret row (the row that has the focus), as the native lists answer.
+    virtual int currentSelection() const = 0;
+    // Selects one row; -1 or a row beyond the end leaves no row selected.
+    // Scrolls the row into view. In a multiple-selection list box it only
+    // moves the caret (use setSelected there).
+    virtual void setCurrentSelection(int row) = 0;
+};
+
+class ListBox : public ItemList {
+  public:
+    // Multiple selection (kStyleMultipleSel). On a single-selection list these
+    // act on the one selected row.
+    virtual bool isSelected(int row) const = 0;
+    virtual void setSelected(int row, bool selected) = 0; // row -1: every row
+    // Selects or clears rows first to last (both included, in either order).
+    virtual void setRangeSelected(int first, int last, bool selected) = 0;
+    virtual std::vector<int> selectedRows() const = 0; // ascending
+
+    virtual int caret() const = 0; // -1 in an empty list
+    virtual void setCaret(int row) = 0;
+
+    virtual int topIndex() const = 0; // first visible row
+    virtual void setTopIndex(int row) = 0;
+
+    // The width in pixels over which the list scrolls sideways.
+    virtual int horizontalExtent() const = 0;
+    virtual void setHorizontalExtent(int pixels) = 0;
+};
+
+class ComboBox : public ItemList {};
+
+class Edit : public Control {
+  public:
+    // Tab stops every `dialogUnits` template units (multi-line fields).
+    virtual void setTabStops(int dialogUnits) = 0;
+    // Most characters the user can type; setText is not limited.
+    virtual void setTextLimit(int characters) = 0;
+    // Scrolls by whole columns and lines (negative: towards the start); the
+    // scroll position never goes before the first line or column. setText
+    // scrolls back to the start.
+    virtual void lineScroll(int columns, int lines) = 0;
+    virtual int firstVisibleLine() const = 0;
+};
+
+// Push buttons and check boxes.
+class Button : public Control {
+  public:
+    virtual bool isChecked() const = 0; // always false for a push button
+    virtual void setChecked(bool checked) = 0;
+};
+
+// The tool bar: a child control (id kCtlToolBar) with a row of buttons, each
+// of which delivers its command id. Its height is rect().height(), also while
+// it is hidden. Its buttons show the tool-tip text of their command.
+class ToolBar : public Control {
+  public:
+    virtual int buttonCount() const = 0;            // separators included
+    virtual int buttonCommand(int index) const = 0; // kToolBarSeparator for a separator
+    virtual bool setButtonEnabled(int command, bool enabled) = 0; // false: no such button
+    virtual bool isButtonEnabled(int command) const = 0;
+};
+
+// A menu bar or one of its pop-up menus. Items are found by position, and
+// commands by id in this menu and every pop-up below it. A disabled item is
+// shown grayed, and an accelerator for a command whose menu item is disabled
+// does nothing.
+class Menu {
+  public:
+    virtual ~Menu() = default;
+
+    virtual int itemCount() const = 0;
+    virtual Menu* popup(int position) = 0; // null when that item is no pop-up
+    // The command of an item: 0 for a separator, -1 for a pop-up or no item.
+    virtual int itemCommand(int position) const = 0;
+    virtual std::string itemText(int position) const = 0;
+
+    virtual bool setItemEnabled(int command, bool enabled) = 0; // false: no such item
+    virtual bool isItemEnabled(int command) const = 0;
+    virtual bool setItemChecked(int command, bool checked) = 0;
+    virtual bool isItemChecked(int command) const = 0;
+};
+
+// One item of a context menu; command 0 makes a separator.
+struct PopupMenuItem {
+    int command = 0;
+    std::string_view text = {};
+    bool enabled = true;
+};
+
+enum class ShowCommand {
+    Hide,     // hide the window
+    Show,     // show it as it is
+    Restore,  // show it, and bring it back from minimised
+    Minimize, // minimise it
+};
+
+// ---------------------------------------------------------------------------
+// Windows
+
+// A top-level window built from a dialog template: its caption, controls,
+// menu and style. Destroying the object destroys the window.
+class Window {
+  public:
+    virtual ~Window() = default;
+
+    virtual int templateId() const = 0;
+
+    // Controls by id (kIdStatic addresses nothing); null when there is none of
+    // that id or kind.
+    virtual Control* control(int id) = 0;
+    ListBox* listBox(int id) { return dynamic_cast<ListBox*>(control(id)); }
+    ComboBox* comboBox(int id) { return dynamic_cast<ComboBox*>(control(id)); }
+    Edit* edit(int id) { return dynamic_cast<Edit*>(control(id)); }
+    Button* button(int id) { return dynamic_cast<Button*>(control(id)); }
+
+    // Moves every child control, the tool bar included, by (dx, dy).
+    virtual void offsetChildren(int dx, int dy) = 0;
+
+    // The window's menu bar; null when its template has none.
+    virtual Menu* menuBar() = 0;
+
+    // Creates the tool bar of the given resource as a visible child (id
+    // kCtlToolBar) along the top edge of the client area; a second call
+    // answers the existing bar. Null when there is no such resource.
+    virtual ToolBar* createToolBar(int toolBarId) = 0;
+    virtual ToolBar* toolBar() = 0; // null before createToolBar
+    // The bar layout: the client area that the visible control bars leave
+    // free, without moving anything, and the placing of the visible bars
+    // (the tool bar along the top edge, as wide as the client area).
+    virtual Rect clientRectFreeOfBars() const = 0;
+    virtual void layoutBars() = 0;
+
+    // Keys of this accelerator table now run their commands.
+    virtual void setAccelerators(int acceleratorTableId) = 0;
+    virtual void setIcon(int iconId) = 0;
+    virtual void setFont(const FontSpec& font) = 0;
+    virtual void acceptFiles(bool accept) = 0;
+
+    virtual std::string title() const = 0;
+    virtual void setTitle(std::string_view title) = 0;
+
+    // Answers whether the window was visible before the call.
+    virtual bool show(ShowCommand command) = 0;
+    virtual bool isVisible() const = 0; // true also while minimised
+    virtual bool isMinimized() const = 0;
+
+    // The window's rectangle in screen coordinates (while minimised: where it
+    // will be restored to) and its client rectangle (left and top 0).
+    virtual Rect windowRect() const = 0;
+    virtual Rect clientRect() const = 0;
+    // Moves and sizes the window. Every size, set here or by the user, is held
+    // to at least the minimum tracking size.
+    virtual void setWindowRect(const Rect& rect) = 0;
+    // The smallest window size (frame included) that the user or the program
+    // can give the window. Set it before a resize that depends on it.
+    virtual void setMinTrackSize(Size size) = 0;
+
+    // Template dialog units to pixels (each edge mapped).
+    virtual Rect mapDialogRect(const Rect& dialogUnits) const = 0;
+
+    // Shows a context menu at a screen position and waits for the user;
+    // answers the chosen command, or 0 when the user chose nothing. Disabled
+    // items cannot be chosen.
+    virtual int trackPopupMenu(std::span<const PopupMenuItem> items, Point screen) = 0;
+
+    // Shows the window modally: its owner is disabled until endModal, and the
+    // call answers the value given to endModal. The user closing the window
+    // delivers Close (for a dialog, the window logic answers it like Cancel).
+    virtual int runModal() = 0;
+    // Ends the modal run with a result; on a window that is not running
+    // modally it only hides the window.
+    virtual void endModal(int result) = 0;
+
+    // Convenience: the window's size with its left and top kept.
+    void resize(int width, int height) {
+        Rect r = windowRect();
+        setWindowRect({r.left, r.top, r.left + width, r.top + height});
+    }
+};
+
+struct CreateWindowArgs {
+    int templateId = 0;
+    Window* owner = nullptr; // null: no owner
+    bool visible = false;
+};
+
+// ---------------------------------------------------------------------------
+// The platform
+
+struct FileDialogArgs {
+    std::string_view title = {};
+    std::string_view initialDirectory = {}; // empty: the platform's choice
+    std::string_view defaultExtension = {}; // without the dot; empty: none
+    std::span<const FileFilter> filters = markerFileFilters();
+};
+
+class Platform {
+  public:
+    virtual ~Platform() = default;
+
+    // "headless", "win32" or "qt".
+    virtual std::string_view name() const = 0;
+
+    // Creates a window from a dialog template; null when the template is
+    // unknown. No event is delivered while it is being created. Every window
+    // must be destroyed before its platform.
+    virtual std::unique_ptr<Window> createWindow(const CreateWindowArgs& args,
+                                                 WindowHandler& handler) = 0;
+
+    // A modal message box owned by the active window: caption "Markers", the
+    // text, one OK button. Answers the button pressed (kIdOk).
+    virtual int messageBox(std::string_view text) = 0;
+
+    // The open and save file dialogs. They answer the chosen path, or nothing
+    // on Cancel. Neither changes the process's current directory; the save
+    // dialog replaces an existing file without asking.
+    virtual std::optional<std::string> openFileName(const FileDialogArgs& args) = 0;
+    virtual std::optional<std::string> saveFileName(const FileDialogArgs& args) = 0;
+
+    // Opens the help file on a context number; an empty helpFile means the
+    // host application's own help file. Answers whether help was opened.
+    virtual bool showHelp(std::string_view helpFile, int contextId) = 0;
+};
+
+// The platform for this process. MARKERS_UI=headless selects the headless
+// backend; otherwise the build's native backend is used when it finds a
+// display, and the headless backend when it does not or when the build has
+// none.
+std::unique_ptr<Platform> createPlatform();
+
+inline constexpr const char* kBackendVariable = "MARKERS_UI";
+
+} // namespace mkr
