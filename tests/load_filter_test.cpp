@@ -74,7 +74,9 @@ TEST(RuleNames, RuleNameOf) {
     for (const Case& c : cases) {
         auto name = ruleNameOf(c.text);
         EXPECT_EQ(name.has_value(), c.name != nullptr) << (c.text ? c.text : "null");
-        if (name && c.name) EXPECT_EQ(*name, c.name);
+        if (name && c.name) {
+            EXPECT_EQ(*name, c.name);
+        }
     }
 }
 

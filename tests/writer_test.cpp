@@ -156,7 +156,9 @@ void expectSameMarkers(const Session& a, const Session& b) {
         EXPECT_EQ(x->errorNumber, y->errorNumber) << i;
         EXPECT_STREQ(x->shortMessage, y->shortMessage) << i;
         EXPECT_EQ(!x->longMessage, !y->longMessage) << i;
-        if (x->longMessage && y->longMessage) EXPECT_STREQ(x->longMessage, y->longMessage) << i;
+        if (x->longMessage && y->longMessage) {
+            EXPECT_STREQ(x->longMessage, y->longMessage) << i;
+        }
         ASSERT_EQ(x->locationCount, y->locationCount) << i;
         for (int k = 0; k < x->locationCount; ++k)
             EXPECT_TRUE(sameLocation(x->locations[k], y->locations[k])) << i << "/" << k;
