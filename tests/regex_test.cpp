@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -557,6 +559,38 @@ TEST(RegexDifferential, RandomShortPatternsAndTexts) {
     EXPECT_GT(compiled, 10000);
     EXPECT_GT(matched, 10000);
     EXPECT_GT(cannotRun, 1000);
+}
+
+// Arbitrary bytes, long patterns and high characters included: compile
+// returns one of its texts, exec one of its three results, and neither reads
+// or writes outside its buffers (checked under the sanitizer build).
+TEST(RegexDifferential, ArbitraryBytes) {
+    const char* const errors[] = {mkr::kRegexNoPrevious,    mkr::kRegexTooLong,
+                                  mkr::kRegexUnmatchedOpen, mkr::kRegexMissingBracket,
+                                  mkr::kRegexTooManyGroups, mkr::kRegexUnmatchedClose};
+    const std::string bytes = "ab.*[]^$-\\()19\x7f\x80\xe9\xff";
+    std::mt19937 rng(7);
+    auto below = [&](std::size_t n) {
+        return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng);
+    };
+    CompiledPattern p;
+    for (int i = 0; i < 3000; ++i) {
+        std::string pattern;
+        const std::size_t length = below(4) == 0 ? 300 + below(400) : below(20);
+        for (std::size_t k = 0; k < length; ++k)
+            pattern +=
+                below(4) == 0 ? static_cast<char>(1 + below(255)) : bytes[below(bytes.size())];
+        const char* error = p.compile(pattern.c_str());
+        if (error != nullptr) {
+            EXPECT_NE(std::find(std::begin(errors), std::end(errors), error), std::end(errors));
+        }
+        std::string text;
+        const std::size_t textLength = below(30);
+        for (std::size_t k = 0; k < textLength; ++k)
+            text += bytes[below(bytes.size())];
+        const int r = p.exec(text.c_str(), MatchMode::Memoised);
+        EXPECT_TRUE(r == -1 || r == 0 || r == 1);
+    }
 }
 
 // Texts long enough that a Bounded search starts recording failures part way

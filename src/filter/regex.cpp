@@ -286,7 +286,8 @@ class Matcher {
     bool memoStarted_ = false;
     bool memoUsable_ = false;
     std::size_t textLength_ = 0;
-    std::array<std::int16_t, CP::kProgramSize + 1> slotOf_{}; // continuation -> slot, -1 none
+    // Continuation -> slot, -1 none; filled by analyse().
+    std::array<std::int16_t, CP::kProgramSize + 1> slotOf_;
     std::vector<Slot> slots_;
 };
 

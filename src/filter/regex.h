@@ -88,12 +88,12 @@ class CompiledPattern {
 };
 
 // The error texts of compile.
-inline constexpr const char* kRegexNoPrevious = "No previous regular expression";
-inline constexpr const char* kRegexTooLong = "Regular expression too long";
-inline constexpr const char* kRegexUnmatchedOpen = "unmatched \\(";
-inline constexpr const char* kRegexMissingBracket = "missing ]";
-inline constexpr const char* kRegexTooManyGroups = "too many \\(\\) pairs";
-inline constexpr const char* kRegexUnmatchedClose = "unmatched \\)";
+inline constexpr char kRegexNoPrevious[] = "No previous regular expression";
+inline constexpr char kRegexTooLong[] = "Regular expression too long";
+inline constexpr char kRegexUnmatchedOpen[] = "unmatched \\(";
+inline constexpr char kRegexMissingBracket[] = "missing ]";
+inline constexpr char kRegexTooManyGroups[] = "too many \\(\\) pairs";
+inline constexpr char kRegexUnmatchedClose[] = "unmatched \\)";
 
 // The library's one compiled expression, empty when the library loads.
 CompiledPattern& libraryPattern();
