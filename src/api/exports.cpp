@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <strings.h>
 #include <unistd.h>
 
@@ -98,6 +99,7 @@ MKR_API void MKR_CALL MkrExitMarkers(void) {
 
 MKR_API int MKR_CALL MkrSetMkrFile(const char* mkrFile, const char* toolName, int hostContext) {
     return guarded(0, [=](LibraryState& l) {
+        if (l.loading()) return 0; // called from a diagnostic of the file being read
         mkr::ViewList& view = l.session.view;
         l.hostContext = hostContext;
         view.lastViewIndex = view.currentMarker = view.pendingDeletedSlot = -1;
@@ -113,11 +115,24 @@ MKR_API int MKR_CALL MkrSetMkrFile(const char* mkrFile, const char* toolName, in
         window->EnableUndo(false);
         l.load(mkrFile ? mkrFile : "");
         bool shown = view.lastViewIndex >= 0;
-        if (shown && l.window.get() == window) window->FillMarkerList();
+        if (shown && l.window.get() == window) {
+            try {
+                window->FillMarkerList();
+            } catch (const std::bad_alloc&) {
+                // A file that cannot be listed whole is not shown at all.
+                view.viewArray.reset();
+                view.lastViewIndex = view.currentMarker = -1;
+                shown = false;
+                window->ClearDisplay();
+                l.showMessage("Not enough memory to read the marker file.");
+            }
+        }
+        std::uint64_t generation = l.generation();
         l.notifyReset();
         l.notifyUpdate();
         if (!shown) {
-            l.session.markerFileName.reset();
+            // Unless the host loaded another file from its callbacks.
+            if (l.generation() == generation) l.session.markerFileName.reset();
             return 0;
         }
         return 1;
@@ -131,6 +146,7 @@ MKR_API int MKR_CALL MkrShowWindow(void) {
             if (w.isVisible() && !w.isMinimized()) return w.show(mkr::ShowCommand::Hide) ? 1 : 0;
             return w.show(mkr::ShowCommand::Restore) ? 1 : 0;
         }
+        if (l.loading()) return 0; // no new window while a file is being read
         l.session.view.currentMarker = -1;
         l.windowReady = 0;
         mkr::CMkrDialog& window = l.createWindow();

@@ -32,6 +32,7 @@ Platform& LibraryState::platform() {
 void LibraryState::setPlatform(std::unique_ptr<Platform> platform) {
     window.reset();
     retired_.clear();
+    windowReady = 0;
     platform_ = std::move(platform);
 }
 
@@ -66,6 +67,11 @@ void LibraryState::load(const char* path) {
     ++generation_;
     pendingDeletedMarker = nullptr;
     pendingRuleName = nullptr;
+    struct Reading {
+        bool& flag;
+        explicit Reading(bool& f) : flag(f) { flag = true; }
+        ~Reading() { flag = false; }
+    } reading(loading_);
     loadMarkerFile(session, path);
 }
 
@@ -119,7 +125,12 @@ LibraryState::Call::Call(LibraryState& state) : state_(state), ok_(state.depth_ 
 }
 
 LibraryState::Call::~Call() {
-    if (--state_.depth_ == 0) state_.retired_.clear();
+    if (--state_.depth_ == 0) {
+        // As a window system does when it falls idle: the window's commands
+        // follow what the export or event changed.
+        if (state_.window) state_.window->UpdateCommandUI();
+        state_.retired_.clear();
+    }
 }
 
 } // namespace mkr

@@ -62,6 +62,10 @@ class LibraryState final : public MessageSink {
     // Loads path into the session (markerFileName, store, rule list, view
     // list); forgets the pending deletion, whose records the load releases.
     void load(const char* path);
+    // Whether a file is being read. The reader hands its diagnostics to the
+    // host meanwhile; a load or a new window asked for from there is refused,
+    // since either would replace what the reader is filling.
+    bool loading() const { return loading_; }
 
     // Sets the tool selection from the tool name the host passes.
     void toolPreset(const char* toolName);
@@ -103,6 +107,7 @@ class LibraryState final : public MessageSink {
     std::vector<std::unique_ptr<CMkrDialog>> retired_;
     std::uint64_t generation_ = 0;
     int depth_ = 0;
+    bool loading_ = false;
 };
 
 // The process's one instance.

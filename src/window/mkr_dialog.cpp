@@ -118,7 +118,6 @@ void CMkrDialog::onEvent(Window&, const Event& event) {
             OnHelp();
             break;
         }
-        if (Alive()) UpdateCommandUI();
     } catch (...) {
         // Nothing thrown inside the window reaches the host.
     }
@@ -271,6 +270,10 @@ void CMkrDialog::FillMarkerList() {
     if (markerList_) markerList_->clear();
     if (locationCombo_) locationCombo_->clear();
     if (detailEdit_) detailEdit_->setText("");
+    // No marker is current afterwards, also when the list stays empty (a
+    // filter that keeps nothing), so that no position outlives its marker.
+    view.currentMarker = -1;
+    view.shownLocationCount = 0;
     if (view.lastViewIndex < 0) {
         if (markerList_) markerList_->setHorizontalExtent(kExtentEmpty);
         return;
@@ -284,8 +287,6 @@ void CMkrDialog::FillMarkerList() {
         if (markerList_) markerList_->add(std::string_view(text, length));
         longest = std::max(longest, length);
     }
-    view.currentMarker = -1;
-    view.shownLocationCount = 0;
     SetCounter(kCtlMarkerCounter, 0, view.lastViewIndex + 1);
     if (markerList_)
         markerList_->setHorizontalExtent(longest ? static_cast<int>(longest) * kPixelsPerChar
@@ -601,15 +602,19 @@ void CMkrDialog::OnUndo() {
     if (view.pendingDeletedSlot == -1 || !lib.pendingDeletedMarker) return;
     int p = view.pendingDeletedSlot;
     Marker* m = lib.pendingDeletedMarker;
-    m->deleted = 0;
     std::uint64_t generation = lib.generation();
     lib.notifyUpdate();
+    // A host that closed the window or loaded a file from the callback ends
+    // the undo: the marker stays deleted.
     if (lib.generation() != generation || !Alive() || view.pendingDeletedSlot != p) return;
+    m->deleted = 0;
     ++view.lastViewIndex;
     if (locationCombo_) locationCombo_->clear();
     if (detailEdit_) detailEdit_->setText("");
     if (markerList_) {
-        markerList_->insert(p, m->shortMessage ? m->shortMessage : "");
+        // The row comes back as the list showed it: cut at a carriage return.
+        const char* text = m->shortMessage ? m->shortMessage : "";
+        markerList_->insert(p, std::string_view(text, std::strcspn(text, "\r")));
         markerList_->setCurrentSelection(p);
     }
     view.currentMarker = p;

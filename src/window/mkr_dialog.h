@@ -45,6 +45,10 @@ class CMkrDialog final : public WindowHandler {
     // Next (+1) or previous (-1) shown location, wrapping around.
     void StepLocation(int direction);
     int LocationSelection();
+    // The help file that the window's creation chose (empty: the host's own).
+    const std::string& HelpFile() const { return helpFile_; }
+    // Previous Marker is offered exactly while a marker is current.
+    void UpdateCommandUI();
 
     // Index into the current marker's locations of location-list row `row`;
     // -1 when there is no such row.
@@ -70,7 +74,6 @@ class CMkrDialog final : public WindowHandler {
     void SetText(int controlId, const std::string& text);
     void SetCounter(int controlId, int position, int count);
     void EnableLocationCommands(bool enabled);
-    void UpdateCommandUI();
     void UpdateMinTrackSize();
     bool MenuChecked(int command);
 

@@ -203,9 +203,10 @@ void CMkrFilter::OnOK() {
     window_->endModal(kIdOk);
 }
 
+// The help file is the marker window's: a path set after the window was made
+// takes effect with the next window, for both Help buttons alike.
 void CMkrFilter::OnHelp() {
-    std::string helpFile = std::strcmp(lib_.helpPath, "DEFAULT") != 0 ? lib_.helpPath : "";
-    lib_.platform().showHelp(helpFile, kHelpFilterDialog);
+    lib_.platform().showHelp(markerWindow_.HelpFile(), kHelpFilterDialog);
 }
 
 } // namespace mkr
