@@ -60,10 +60,16 @@ void HeadlessEdit::type(std::string_view text) {
 template <class Base> int HeadlessItems<Base>::add(std::string_view text) {
     int row = count();
     if (this->hasStyle(kStyleSort)) {
-        auto at = std::upper_bound(
-            rows_.begin(), rows_.end(), text,
-            [](std::string_view t, const Row& r) { return lessIgnoringCase(t, r.text); });
-        row = static_cast<int>(at - rows_.begin());
+        // The first row that sorts after text.
+        std::size_t low = 0, high = rows_.size();
+        while (low < high) {
+            std::size_t mid = low + (high - low) / 2;
+            if (lessIgnoringCase(text, rows_[mid].text))
+                high = mid;
+            else
+                low = mid + 1;
+        }
+        row = static_cast<int>(low);
     }
     return insert(row, text);
 }
@@ -71,7 +77,7 @@ template <class Base> int HeadlessItems<Base>::add(std::string_view text) {
 template <class Base> int HeadlessItems<Base>::insert(int row, std::string_view text) {
     if (row == -1) row = count();
     if (row < 0 || row > count()) return -1;
-    rows_.insert(rows_.begin() + row, Row{std::string(text), false});
+    rows_.insert(static_cast<std::size_t>(row), Row{std::string(text), false});
     if (selection_ >= row) ++selection_;
     if (caret_ < 0)
         caret_ = 0;
@@ -82,7 +88,7 @@ template <class Base> int HeadlessItems<Base>::insert(int row, std::string_view 
 
 template <class Base> bool HeadlessItems<Base>::remove(int row) {
     if (!inRange(row)) return false;
-    rows_.erase(rows_.begin() + row);
+    rows_.erase(static_cast<std::size_t>(row));
     if (selection_ == row)
         selection_ = -1;
     else if (selection_ > row)
@@ -145,8 +151,8 @@ void HeadlessListBox::setSelected(int row, bool selected) {
         return;
     }
     if (row == -1) {
-        for (Row& r : rows_)
-            r.selected = selected;
+        for (std::size_t i = 0; i < rows_.size(); ++i)
+            rows_[i].selected = selected;
     } else if (inRange(row)) {
         rows_[static_cast<std::size_t>(row)].selected = selected;
     }

@@ -5,6 +5,7 @@
 
 #include "platform/headless/headless.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <utility>
@@ -90,6 +91,53 @@ class HeadlessEdit final : public HeadlessControl<Edit> {
     void type(std::string_view text);
 };
 
+// A sequence with a gap at the place of the last insertion or removal, so that
+// removing a row and inserting one at the same place (Delete, then Undo) takes
+// constant time however long the list is.
+template <class T> class GapVector {
+  public:
+    std::size_t size() const { return items_.size() - gapLength(); }
+    T& operator[](std::size_t i) { return items_[i < gapStart_ ? i : i + gapLength()]; }
+    const T& operator[](std::size_t i) const { return items_[i < gapStart_ ? i : i + gapLength()]; }
+    void insert(std::size_t at, T value) {
+        if (gapLength() == 0)
+            grow(at);
+        else
+            moveGap(at);
+        items_[gapStart_++] = std::move(value);
+    }
+    void erase(std::size_t at) {
+        moveGap(at);
+        items_[gapEnd_++] = T();
+    }
+    void clear() {
+        items_.clear();
+        gapStart_ = gapEnd_ = 0;
+    }
+
+  private:
+    std::vector<T> items_;
+    std::size_t gapStart_ = 0, gapEnd_ = 0; // the gap is items_[gapStart_, gapEnd_)
+
+    std::size_t gapLength() const { return gapEnd_ - gapStart_; }
+    void moveGap(std::size_t at) {
+        while (gapStart_ > at)
+            items_[--gapEnd_] = std::move(items_[--gapStart_]);
+        while (gapStart_ < at)
+            items_[gapStart_++] = std::move(items_[gapEnd_++]);
+    }
+    void grow(std::size_t at) {
+        std::size_t n = size();
+        std::size_t gap = std::max<std::size_t>(16, n);
+        std::vector<T> fresh(n + gap);
+        for (std::size_t i = 0; i < n; ++i)
+            fresh[i < at ? i : i + gap] = std::move((*this)[i]);
+        items_ = std::move(fresh);
+        gapStart_ = at;
+        gapEnd_ = at + gap;
+    }
+};
+
 // Rows and the selection, shared by list boxes and combo boxes.
 template <class Base> class HeadlessItems : public HeadlessControl<Base> {
   public:
@@ -120,7 +168,7 @@ template <class Base> class HeadlessItems : public HeadlessControl<Base> {
     void scrollIntoView(int row);
     int visibleRows() const;
 
-    std::vector<Row> rows_;
+    GapVector<Row> rows_;
     int selection_ = -1; // single-selection lists and combo boxes
     int caret_ = -1;
     int top_ = 0;
