@@ -98,6 +98,20 @@ TEST(Writer, Failures) {
 
 // Texts that no marker file can carry back are refused, naming the marker,
 // and the file is not touched.
+// Records kept from an earlier file after the tool selection was reset (a
+// window opened empty) have no tool and class to be written with: a file with
+// empty names would read back without a single marker.
+TEST(Writer, RefusesMarkersWithoutAKnownToolAndClass) {
+    Loaded l(markerFile(marker("   (severity 40)\n   (short_msg \"one\")\n")));
+    l.session.store.toolIndex = 5;
+    l.session.store.classIndex = -1;
+    std::string path = tempPath("unknown_tool");
+    EXPECT_FALSE(saveMarkerFile(l.session, path.c_str()));
+    EXPECT_EQ(l.sink.lines,
+              V{"box: Could not save the markers: their tool and class are not known."});
+    EXPECT_NE(access(path.c_str(), F_OK), 0); // nothing written
+}
+
 TEST(Writer, RefusesTextsThatWouldReadBackDifferently) {
     struct Case {
         std::string fields;

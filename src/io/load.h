@@ -10,7 +10,9 @@ namespace mkr {
 // file into the store, builds the rule list and, when the file's tool and
 // class selected an object-kind set, runs the default filter. Afterwards
 // session.view.lastViewIndex tells whether anything is shown. Callers reset
-// currentMarker and pendingDeletedSlot before calling it.
+// currentMarker and pendingDeletedSlot before calling it. When memory runs out
+// part-way, it shows "Not enough memory to read the marker file." and leaves
+// no file, no records and an empty view.
 void loadMarkerFile(Session& session, const char* path);
 
 // Reads path into the session's store (releasing the previous records

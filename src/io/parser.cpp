@@ -5,23 +5,16 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 namespace mkr {
 
-int Parser::peek() {
-    if (lookahead_ == -2) lookahead_ = scanner_.next();
-    return lookahead_;
-}
-
-int Parser::take() {
-    int token = peek();
-    lookahead_ = -2;
-    return token;
-}
-
-void Parser::expect(int token) {
-    int found = take();
-    if (found != token) syntaxError(found);
+// A string token whose value is kept as storage says; later strings are pooled
+// again.
+MKR_INLINE void Parser::expectString(StringStore storage) {
+    scanner_.storage = storage;
+    expect(kTokenString);
+    scanner_.storage = StringStore::Pooled;
 }
 
 void Parser::lineMessage(const char* text, int line) {
@@ -59,15 +52,17 @@ void Parser::syntaxError(int token) {
 }
 
 bool Parser::parse() {
+    bool ok = true;
     try {
         parseFile();
     } catch (const SyntaxError&) {
         // Nothing after the error is reported, so nothing more is read.
         store_.firstMarker = nullptr;
         store_.lastIndex = -1;
-        return false;
+        ok = false;
     }
-    return true;
+    store_.finishSourceLines();
+    return ok;
 }
 
 // file -> '(' marker_file version '(' markers { marker } ')' ')' end
@@ -99,20 +94,21 @@ void Parser::parseFile() {
 void Parser::parseMarker() {
     expect(kTokenOpen);
     marker_ = store_.takeMarker();
+    int token = openField();
+    if (token == kNoField) syntaxError(take());
     do {
-        parseMarkerField();
-    } while (peek() == kTokenOpen);
+        parseMarkerField(token);
+    } while ((token = openField()) != kNoField);
     expect(kTokenClose);
     endMarker();
 }
 
-// marker-field-group -> '(' marker-field ')'
-void Parser::parseMarkerField() {
-    expect(kTokenOpen);
-    const int token = take();
+// marker-field-group -> '(' marker-field ')'; token is the first token after
+// the '(', which openField has read.
+void Parser::parseMarkerField(const int token) {
     switch (token) {
     case kTokenTool:
-        expect(kTokenString);
+        expectString(StringStore::Transient);
         if (toolFields_ > 0) {
             reportDuplicate("Tool");
         } else {
@@ -121,7 +117,7 @@ void Parser::parseMarkerField() {
         }
         break;
     case kTokenClass:
-        expect(kTokenString);
+        expectString(StringStore::Transient);
         if (classFields_ > 0) {
             reportDuplicate("Class");
         } else {
@@ -144,7 +140,7 @@ void Parser::parseMarkerField() {
             reportDuplicate("Severity");
         break;
     case kTokenShortMsg:
-        expect(kTokenString);
+        expectString(StringStore::Copied);
         scanner_.mode = StringMode::Normal;
         if (marker_->shortMessage)
             reportDuplicate("Short Message");
@@ -153,7 +149,7 @@ void Parser::parseMarkerField() {
         break;
     case kTokenLongMsg:
         scanner_.mode = StringMode::LongMessage;
-        expect(kTokenString);
+        expectString(StringStore::Copied);
         scanner_.mode = StringMode::Normal;
         if (marker_->longMessage)
             reportDuplicate("Long Message");
@@ -175,17 +171,17 @@ void Parser::parseMarkerField() {
 // location-group -> '(' location-field-group { location-field-group } ')'
 void Parser::parseLocationGroup() {
     expect(kTokenOpen);
+    int token = openField();
+    if (token == kNoField) syntaxError(take());
     do {
-        parseLocationField();
-    } while (peek() == kTokenOpen);
+        parseLocationField(token);
+    } while ((token = openField()) != kNoField);
     expect(kTokenClose);
     endLocationGroup();
 }
 
-// location-field-group -> '(' location-field ')'
-void Parser::parseLocationField() {
-    expect(kTokenOpen);
-    const int token = take();
+// location-field-group -> '(' location-field ')'; token as for parseMarkerField.
+void Parser::parseLocationField(const int token) {
     switch (token) {
     case kTokenObjectKind:
     case kTokenLocalSymbol:
@@ -199,12 +195,13 @@ void Parser::parseLocationField() {
             group_.invalid = true;
             group_.kindCode = 0;
         } else {
-            group_.kindCode = kindSets_.classify(store_.kindSetIndex, scanner_.stringValue);
+            group_.kindCode = kindSets_.classify(store_.kindSetIndex, scanner_.stringValue,
+                                                 static_cast<std::size_t>(scanner_.stringSize - 1));
         }
         break;
     case kTokenCanonicalName:
         scanner_.mode = StringMode::CanonicalName;
-        expect(kTokenString);
+        expectString(StringStore::Copied);
         scanner_.mode = StringMode::Normal;
         if (validSoFar())
             group_.canonicalName = stripCanonicalName(scanner_.stringValue, scanner_.stringSize);
@@ -270,9 +267,16 @@ void Parser::checkTool(const char* value) {
         store_.kindSetIndex = kToolKindSet[row];
         kindField_ = kindFieldName(store_.kindSetIndex);
         toolSeen_ = true;
-    } else if (!equalIgnoringCase(value, kToolTable[store_.toolIndex])) {
-        messages_.report("Markers contain different names in \"tool\" field.");
-        markerInvalid_ = true;
+        toolMatched_ = value; // a table name: never empty
+    } else if (toolMatched_ != std::string_view(value, spelledSize())) {
+        // Most files spell every tool the same way: only a new spelling is
+        // compared with the table.
+        if (equalIgnoringCase(value, kToolTable[store_.toolIndex])) {
+            toolMatched_ = value;
+        } else {
+            messages_.report("Markers contain different names in \"tool\" field.");
+            markerInvalid_ = true;
+        }
     }
 }
 
@@ -297,11 +301,16 @@ void Parser::checkClass(const char* value) {
             return;
         }
         classSeen_ = true;
+        classMatched_ = value;
         kindField_ = kindFieldName(store_.kindSetIndex);
-    } else if (!equalIgnoringCase(value, kClassTable[store_.classIndex])) {
-        messages_.report(
-            "Markers contain different names in \"class\" field in the same markers file.");
-        markerInvalid_ = true;
+    } else if (classMatched_ != std::string_view(value, spelledSize())) {
+        if (equalIgnoringCase(value, kClassTable[store_.classIndex])) {
+            classMatched_ = value;
+        } else {
+            messages_.report(
+                "Markers contain different names in \"class\" field in the same markers file.");
+            markerInvalid_ = true;
+        }
     }
 }
 
@@ -310,7 +319,7 @@ void Parser::checkClass(const char* value) {
 const char* Parser::stripCanonicalName(const char* value, std::int32_t size) {
     const std::size_t length = static_cast<std::size_t>(size - 1);
     if (store_.toolIndex == 2 || !std::memchr(value, '#', length)) return value;
-    char* out = static_cast<char*>(store_.arena().allocateRaw(length + 1));
+    char* out = static_cast<char*>(store_.texts().allocateRaw(length + 1));
     std::size_t n = 0;
     for (std::size_t i = 0; i < length;) {
         if (value[i] != '#') {
@@ -369,7 +378,7 @@ void Parser::endMarker() {
             for (std::int32_t i = 0; i < count; ++i) {
                 const Group& g = locations_[static_cast<std::size_t>(i)];
                 MarkerLocation& loc = array[i];
-                loc.kindCode = g.kindCode;
+                loc.kindCode = static_cast<std::int16_t>(g.kindCode);
                 loc.kindText = g.kindText;
                 loc.marker = m;
                 loc.position = i + 1;

@@ -11,6 +11,7 @@
 #include "store/object_kinds.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace mkr {
@@ -54,6 +55,10 @@ class Parser {
     bool toolSeen_ = false;
     bool classSeen_ = false;
     const char* kindField_ = "object_kind";
+    // The last tool and class texts found equal to the file's (spelled as
+    // read), so that the next marker's same spelling needs no case folding.
+    std::string toolMatched_;
+    std::string classMatched_;
     std::int32_t acceptedCount_ = 0;
     Marker* firstAccepted_ = nullptr;
     Marker* lastAccepted_ = nullptr;
@@ -68,21 +73,48 @@ class Parser {
     // Location-group level.
     Group group_;
 
-    int peek();
-    int take();
-    void expect(int token);
+    // The three token steps, inline so that each call site tests for its own
+    // token (most often a parenthesis) without a call.
+    MKR_INLINE int peek() {
+        if (lookahead_ == -2) lookahead_ = scanner_.next();
+        return lookahead_;
+    }
+    MKR_INLINE int take() {
+        int token = peek();
+        lookahead_ = -2;
+        return token;
+    }
+    MKR_INLINE void expect(int token) {
+        int found = take();
+        if (found != token) syntaxError(found);
+    }
+    // The start of a field group: when the next token is "(", reads it and
+    // answers the token after it (mostly the field's keyword, which the
+    // scanner then reads in the same step); otherwise reads nothing and
+    // answers kNoField.
+    static constexpr int kNoField = -3;
+    MKR_INLINE int openField() {
+        if (lookahead_ == -2)
+            if (int keyword = scanner_.openKeyword()) return keyword;
+        if (peek() != kTokenOpen) return kNoField;
+        lookahead_ = -2;
+        return take();
+    }
+    void expectString(StringStore storage);
     [[noreturn]] void syntaxError(int token);
     void lineMessage(const char* text, int line);
 
     void parseFile();
     void parseMarker();
-    void parseMarkerField();
+    void parseMarkerField(int token);
     void parseLocationGroup();
-    void parseLocationField();
+    void parseLocationField(int token);
 
     bool validSoFar() const { return toolFields_ > 0 && classFields_ > 0 && !markerInvalid_; }
+    // value is the scanner's last string.
     void checkTool(const char* value);
     void checkClass(const char* value);
+    std::size_t spelledSize() const { return static_cast<std::size_t>(scanner_.stringSize - 1); }
     void reportDuplicate(const char* displayName);
     const char* stripCanonicalName(const char* value, std::int32_t size);
     void endLocationGroup();

@@ -1,5 +1,7 @@
 #include "io/scanner.h"
 
+#include "store/bytes.h"
+
 #include <algorithm>
 #include <climits>
 #include <cstring>
@@ -20,34 +22,8 @@ enum CharClass : unsigned char {
     kKeyword, // first letter of some keyword
 };
 
-struct Keyword {
-    const char* text;
-    unsigned char length;
-    int token;
-};
-
-// In token-code order.
-const Keyword kKeywords[] = {
-    {"marker_file", 11, kTokenMarkerFile},
-    {"markers", 7, kTokenMarkers},
-    {"version", 7, kTokenVersion},
-    {"tool", 4, kTokenTool},
-    {"class", 5, kTokenClass},
-    {"severity", 8, kTokenSeverity},
-    {"error_num", 9, kTokenErrorNum},
-    {"short_msg", 9, kTokenShortMsg},
-    {"long_msg", 8, kTokenLongMsg},
-    {"location", 8, kTokenLocation},
-    {"canonical_name", 14, kTokenCanonicalName},
-    {"parent_canonical_name", 21, kTokenParentCanonicalName},
-    {"drawing_name", 12, kTokenDrawingName},
-    {"object_kind", 11, kTokenObjectKind},
-    {"local_symbol", 12, kTokenLocalSymbol},
-    {"file_name", 9, kTokenFileName},
-    {"line_number", 11, kTokenLineNumber},
-    {"starting_character_position", 27, kTokenStartingCharacterPosition},
-    {"ending_character_position", 25, kTokenEndingCharacterPosition},
-};
+using scan::Keyword;
+using scan::kKeywords;
 
 struct Tables {
     unsigned char cls[256];
@@ -112,14 +88,25 @@ int Scanner::fail(ScanError e, std::size_t at) {
     return kTokenError;
 }
 
-int Scanner::next() {
+void Scanner::releaseInput() {
+    // A raw string may search forward, but nothing before the token being
+    // read is looked at again, except by lineAt, which reads it back.
+    map_->release(pos_);
+    releaseAt_ = pos_ + kReleaseStep;
+    fastLimit_ = std::min(size_, releaseAt_);
+}
+
+int Scanner::nextToken() {
+    if (pos_ >= releaseAt_) releaseInput();
     const unsigned char* d = reinterpret_cast<const unsigned char*>(data_);
     for (;;) {
+        // White space and stray characters, a run at a time.
+        while (pos_ < size_ && kTables.cls[d[pos_]] == kSkip)
+            ++pos_;
         if (pos_ >= size_) return kTokenEnd;
         unsigned char c = d[pos_];
         switch (kTables.cls[c]) {
         case kSkip:
-            ++pos_;
             continue;
         case kZero:
             pos_ = size_;
@@ -141,14 +128,8 @@ int Scanner::next() {
             continue;
         }
         case kKeyword: {
-            std::size_t left = size_ - pos_;
-            for (const Keyword& k : kKeywords) {
-                if (k.text[0] == static_cast<char>(c) && k.length <= left &&
-                    std::memcmp(data_ + pos_, k.text, k.length) == 0) {
-                    pos_ += k.length;
-                    return k.token;
-                }
-            }
+            // No keyword is the start of another, so at most one matches here.
+            if (int token = matchKeyword(pos_)) return token;
             ++pos_;
             continue;
         }
@@ -160,10 +141,14 @@ int Scanner::next() {
 // Returns 0 when no number begins at the current position.
 int Scanner::readNumber() {
     std::size_t start = pos_, q = pos_;
-    if (data_[q] == '+' || data_[q] == '-') ++q;
+    bool negative = false;
+    if (data_[q] == '+' || data_[q] == '-') negative = data_[q++] == '-';
     std::size_t digitsStart = q;
-    while (q < size_ && isDigit(data_[q]))
-        ++q;
+    long long value = 0; // as parseInteger computes it, in the same pass
+    for (; q < size_ && isDigit(data_[q]); ++q) {
+        value = value * 10 + (data_[q] - '0');
+        if (value > 1LL + INT_MAX) value = 1LL + INT_MAX;
+    }
     bool hasDigits = q > digitsStart;
     int token = 0;
     if (q + 1 < size_ && data_[q] == '.' && isDigit(data_[q + 1])) {
@@ -176,7 +161,9 @@ int Scanner::readNumber() {
     }
     if (!token) return 0;
     if (q - start >= kMaxTokenLength) return fail(ScanError::NumberTooLong, start);
-    if (token == kTokenInteger) integerValue = parseInteger(data_ + start, q - start);
+    if (token == kTokenInteger)
+        integerValue = static_cast<std::int32_t>(
+            std::clamp<long long>(negative ? -value : value, INT_MIN, INT_MAX));
     pos_ = q;
     return token;
 }
@@ -191,11 +178,27 @@ int Scanner::readString() {
     }
 }
 
-int Scanner::finishString(const char* text, std::size_t size) {
+MKR_INLINE int Scanner::finishString(const char* text, std::size_t size, bool scratch,
+                                     bool mayHoldZero) {
     // A text ends at its first zero byte, as every text handed on does.
-    if (const void* zero = std::memchr(text, 0, size))
-        size = static_cast<std::size_t>(static_cast<const char*>(zero) - text);
-    stringValue = pool_.intern(text, size);
+    if (mayHoldZero)
+        if (const void* zero = std::memchr(text, 0, size))
+            size = static_cast<std::size_t>(static_cast<const char*>(zero) - text);
+    switch (storage) {
+    case StringStore::Pooled:
+        stringValue = pool_.intern(text, size);
+        break;
+    case StringStore::Copied:
+        stringValue = copies_.copyText(text, size);
+        break;
+    case StringStore::Transient:
+        if (scratch)
+            scratch_.resize(size);
+        else
+            scratch_.assign(text, size);
+        stringValue = scratch_.c_str();
+        break;
+    }
     stringSize = static_cast<std::int32_t>(std::min<std::size_t>(size, INT_MAX - 1) + 1);
     return kTokenString;
 }
@@ -205,6 +208,13 @@ int Scanner::finishString(const char* text, std::size_t size) {
 int Scanner::readNormalString(std::size_t start) {
     const char* p = data_ + start;
     const char* end = data_ + size_;
+    // Most strings hold neither an escape nor a zero byte: one pass finds
+    // their end.
+    const char* special = findFirstOf(p, end, '"', '\\', '\0');
+    if (special < end && *special == '"') {
+        pos_ = static_cast<std::size_t>(special + 1 - data_);
+        return finishString(p, static_cast<std::size_t>(special - p), false, false);
+    }
     const char* quote = static_cast<const char*>(std::memchr(p, '"', end - p));
     if (!quote) return fail(ScanError::UnterminatedString, start - 1);
     const char* backslash = static_cast<const char*>(std::memchr(p, '\\', quote - p));
@@ -228,7 +238,7 @@ int Scanner::readNormalString(std::size_t start) {
     }
     scratch_.append(p, quote);
     pos_ = static_cast<std::size_t>(quote + 1 - data_);
-    return finishString(scratch_.data(), scratch_.size());
+    return finishString(scratch_.data(), scratch_.size(), true);
 }
 
 // A raw string: its value runs to the last double quote before the mode's
@@ -237,31 +247,39 @@ int Scanner::readRawString(std::size_t start) {
     const char* p = data_ + start;
     const char* end = data_ + size_;
     const char* limit = nullptr; // the search point; the value ends before it
+    bool mayHoldZero = false;
     if (mode == StringMode::LongMessage) {
         // The first "(location" or "(tool", whichever comes first; found in one
         // pass, so a file without locations is never searched to its end for
         // every message.
-        for (const char* q = p; q < end;) {
-            q = static_cast<const char*>(std::memchr(q, '(', end - q));
-            if (!q) break;
+        // The same pass notes a zero byte, which would end the value.
+        for (const char* q = p; q < end; ++q) {
+            q = findFirstOf(q, end, '(', '\0', '\0');
+            if (q == end) break;
+            if (*q == '\0') {
+                mayHoldZero = true;
+                continue;
+            }
             std::size_t left = static_cast<std::size_t>(end - q);
-            if ((left >= 9 && std::memcmp(q, "(location", 9) == 0) ||
-                (left >= 5 && std::memcmp(q, "(tool", 5) == 0)) {
+            if ((left >= 9 && sameBytes(q, "(location", 9)) ||
+                (left >= 5 && sameBytes(q, "(tool", 5))) {
                 limit = q;
                 break;
             }
-            ++q;
         }
         if (!limit) limit = end; // no sentinel: up to the end of the file
     } else {
         static const char kSentinel[] = "parent_canonical_name";
-        limit = static_cast<const char*>(memmem(p, end - p, kSentinel, sizeof kSentinel - 1));
+        limit = findText(p, end, kSentinel, sizeof kSentinel - 1);
         if (!limit) return fail(ScanError::MissingParentName, start - 1);
+        mayHoldZero = true; // not looked for by the search
     }
     const char* quote = static_cast<const char*>(memrchr(p, '"', limit - p));
     if (!quote) return fail(ScanError::UnterminatedString, start - 1);
     pos_ = static_cast<std::size_t>(quote + 1 - data_);
-    return finishString(p, static_cast<std::size_t>(quote - p));
+    // A zero byte ends the value (a canonical name is short: looked for here).
+    if (mayHoldZero) quote = findFirstOf(p, quote, '\0', '\0', '\0');
+    return finishString(p, static_cast<std::size_t>(quote - p), false, false);
 }
 
 } // namespace mkr

@@ -4,15 +4,30 @@
 // `error` so that the parser can fail the load with the line.
 #pragma once
 
+#include "io/file_map.h"
+#include "store/bytes.h"
 #include "store/string_pool.h"
 
+#include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <iterator>
 #include <string>
+
+// Forces inlining of the few small functions that run once per token.
+#if defined(__GNUC__) || defined(__clang__)
+#define MKR_INLINE inline __attribute__((always_inline))
+#elif defined(_MSC_VER)
+#define MKR_INLINE __forceinline
+#else
+#define MKR_INLINE inline
+#endif
 
 namespace mkr {
 
-// Token codes. Keep the keyword codes in the order of kKeywords in scanner.cpp.
+// Token codes. Keep the keyword codes in the order of scan::kKeywords below.
 enum Token : int {
     kTokenError = -1, // the scanner could not read a token; see Scanner::error
     kTokenEnd = 0,
@@ -48,6 +63,16 @@ enum Token : int {
 // "parent_canonical_name".
 enum class StringMode { Normal, LongMessage, CanonicalName };
 
+// Where the value of the next string is kept. Every form is a zero-terminated
+// text; they differ in how long it lives and whether equal texts share it.
+enum class StringStore {
+    Pooled,    // interned in the string pool: texts that recur (kinds, names, files)
+    Copied,    // a copy of its own in the pool's arena: texts that rarely recur
+               // (messages, canonical names), which interning would only slow down
+    Transient, // scratch space, valid until the next string: values that are only
+               // compared (tool, class)
+};
+
 enum class ScanError {
     None,
     NumberTooLong,      // a number token of kMaxTokenLength characters or more
@@ -55,24 +80,164 @@ enum class ScanError {
     MissingParentName,  // no "parent_canonical_name" after a canonical name
 };
 
+namespace scan {
+
+struct Keyword {
+    const char* text;
+    unsigned char length;
+    int token;
+};
+
+// The keywords, in token-code order.
+inline constexpr Keyword kKeywords[] = {
+    {"marker_file", 11, kTokenMarkerFile},
+    {"markers", 7, kTokenMarkers},
+    {"version", 7, kTokenVersion},
+    {"tool", 4, kTokenTool},
+    {"class", 5, kTokenClass},
+    {"severity", 8, kTokenSeverity},
+    {"error_num", 9, kTokenErrorNum},
+    {"short_msg", 9, kTokenShortMsg},
+    {"long_msg", 8, kTokenLongMsg},
+    {"location", 8, kTokenLocation},
+    {"canonical_name", 14, kTokenCanonicalName},
+    {"parent_canonical_name", 21, kTokenParentCanonicalName},
+    {"drawing_name", 12, kTokenDrawingName},
+    {"object_kind", 11, kTokenObjectKind},
+    {"local_symbol", 12, kTokenLocalSymbol},
+    {"file_name", 9, kTokenFileName},
+    {"line_number", 11, kTokenLineNumber},
+    {"starting_character_position", 27, kTokenStartingCharacterPosition},
+    {"ending_character_position", 25, kTokenEndingCharacterPosition},
+};
+
+// For each byte, the keywords that begin with it (at most four, "l" has
+// four), in token-code order; an index of -1 ends the list.
+struct FirstLetterIndex {
+    static constexpr int kRow = 5;
+    signed char list[256][kRow];
+};
+inline constexpr FirstLetterIndex kByFirstLetter = [] {
+    FirstLetterIndex index{};
+    for (auto& list : index.list)
+        for (signed char& k : list)
+            k = -1;
+    for (std::size_t i = 0; i < std::size(kKeywords); ++i) {
+        signed char* list = index.list[static_cast<unsigned char>(kKeywords[i].text[0])];
+        int n = 0;
+        while (list[n] >= 0)
+            ++n;
+        if (n + 1 >= FirstLetterIndex::kRow) throw "a first letter has too many keywords";
+        list[n] = static_cast<signed char>(i);
+    }
+    return index;
+}();
+
+// The first eight bytes of each keyword (fewer for shorter ones) as one word,
+// and the mask of the bytes that count, so that a keyword is mostly told by
+// one comparison of a word of the input.
+struct KeywordWords {
+    std::uint64_t word[std::size(kKeywords)];
+    std::uint64_t mask[std::size(kKeywords)];
+};
+inline constexpr KeywordWords kKeywordWords = [] {
+    KeywordWords w{};
+    for (std::size_t i = 0; i < std::size(kKeywords); ++i) {
+        for (unsigned b = 0; b < 8 && b < kKeywords[i].length; ++b) {
+            const unsigned shift = std::endian::native == std::endian::little ? 8 * b : 56 - 8 * b;
+            w.word[i] |= std::uint64_t(static_cast<unsigned char>(kKeywords[i].text[b])) << shift;
+            w.mask[i] |= std::uint64_t(0xFF) << shift;
+        }
+    }
+    return w;
+}();
+
+} // namespace scan
+
 class Scanner {
   public:
     static constexpr std::size_t kMaxTokenLength = 512;
 
-    Scanner(const char* data, std::size_t size, StringPool& pool)
-        : data_(data), size_(size), pool_(pool) {}
+    // Pooled strings go to pool; copied ones to copies (the pool's arena when
+    // none is given).
+    Scanner(const char* data, std::size_t size, StringPool& pool, Arena* copies = nullptr)
+        : data_(data), size_(size), pool_(pool), copies_(copies ? *copies : pool.arena()) {}
 
     // The next token code. For kTokenInteger it sets integerValue, for
     // kTokenString stringValue and stringSize.
-    int next();
+    MKR_INLINE int next() {
+        // Blanks and line feeds, then a parenthesis, a string or a keyword:
+        // nearly every token, read here without a call. Everything else, the
+        // end of the input and the next release of input pages go through
+        // nextToken.
+        std::size_t p = pos_;
+        if (p < fastLimit_) {
+            char c = data_[p];
+            if (c == ' ' || c == '\n') {
+                p = static_cast<std::size_t>(skipBlanks(data_ + p + 1, data_ + size_) - data_);
+                pos_ = p;
+                if (p >= fastLimit_) return nextToken();
+                c = data_[p];
+            }
+            if (c == '(') {
+                pos_ = p + 1;
+                return kTokenOpen;
+            }
+            if (c == ')') {
+                pos_ = p + 1;
+                return kTokenClose;
+            }
+            if (c == '"') return readString();
+            if (static_cast<unsigned char>(c - '0') < 10) {
+                // Up to nine digits, then neither a digit nor a point: a plain
+                // integer, read here; anything else as readNumber reads it.
+                std::int32_t value = 0;
+                std::size_t q = p, stop = std::min(size_, p + 9);
+                for (; q < stop && static_cast<unsigned char>(data_[q] - '0') < 10; ++q)
+                    value = value * 10 + (data_[q] - '0');
+                if (q < stop && data_[q] != '.') {
+                    integerValue = value;
+                    pos_ = q;
+                    return kTokenInteger;
+                }
+                return readNumber(); // never 0 here
+            }
+            if (int token = matchKeyword(p)) return token;
+        }
+        return nextToken();
+    }
+
+    // A "(" (after blanks and line feeds) directly followed by a keyword:
+    // reads both and answers the keyword's token. Otherwise answers 0 and
+    // reads no token (next() then reads the same tokens as before).
+    MKR_INLINE int openKeyword() {
+        std::size_t p = pos_;
+        if (p >= fastLimit_) return 0;
+        if (data_[p] == ' ' || data_[p] == '\n') {
+            p = static_cast<std::size_t>(skipBlanks(data_ + p + 1, data_ + size_) - data_);
+            pos_ = p;
+        }
+        if (p + 1 >= fastLimit_ || data_[p] != '(') return 0;
+        return matchKeyword(p + 1);
+    }
 
     StringMode mode = StringMode::Normal;
+    StringStore storage = StringStore::Pooled;
     std::int32_t integerValue = 0;
     const char* stringValue = nullptr; // pooled; valid while the pool is
     std::int32_t stringSize = 0;       // bytes including the terminating zero
 
     ScanError error = ScanError::None;
     std::size_t errorPosition = 0; // where the unreadable token begins
+
+    // From now on, the mapped pages before the token being read are dropped
+    // from memory each time another step of input has been read (they are
+    // read again from the file if an error message needs their line feeds).
+    void releaseBehind(FileMap* map) {
+        map_ = map;
+        releaseAt_ = kReleaseStep;
+        fastLimit_ = std::min(size_, releaseAt_);
+    }
 
     // Offset of the next unread byte.
     std::size_t position() const { return pos_; }
@@ -87,7 +252,12 @@ class Scanner {
     std::size_t size_;
     std::size_t pos_ = 0;
     StringPool& pool_;
+    Arena& copies_;
     std::string scratch_;
+    FileMap* map_ = nullptr;
+    std::size_t releaseAt_ = SIZE_MAX;
+    std::size_t fastLimit_ = size_; // min(size_, releaseAt_): where next() stops
+    static constexpr std::size_t kReleaseStep = 16u << 20;
     mutable std::size_t countedTo_ = 0;
     mutable int linesBefore_ = 0;
 
@@ -96,7 +266,39 @@ class Scanner {
     int readString();
     int readNormalString(std::size_t start);
     int readRawString(std::size_t start);
-    int finishString(const char* text, std::size_t size);
+    int nextToken();
+    // The keyword at offset p (moving past it), or 0. No keyword is the start
+    // of another, so at most one matches.
+    MKR_INLINE int matchKeyword(std::size_t p) {
+        const signed char* k = scan::kByFirstLetter.list[static_cast<unsigned char>(data_[p])];
+        if (*k < 0) return 0;
+        const std::size_t left = size_ - p;
+        if (left >= 8) {
+            std::uint64_t word;
+            std::memcpy(&word, data_ + p, 8);
+            for (; *k >= 0; ++k) {
+                const scan::Keyword& kw = scan::kKeywords[*k];
+                if ((word & scan::kKeywordWords.mask[*k]) == scan::kKeywordWords.word[*k] &&
+                    kw.length <= left &&
+                    (kw.length <= 8 || sameBytes(data_ + p + 8, kw.text + 8, kw.length - 8u))) {
+                    pos_ = p + kw.length;
+                    return kw.token;
+                }
+            }
+            return 0;
+        }
+        for (; *k >= 0; ++k) {
+            const scan::Keyword& kw = scan::kKeywords[*k];
+            if (kw.length <= left && sameBytes(data_ + p + 1, kw.text + 1, kw.length - 1u)) {
+                pos_ = p + kw.length;
+                return kw.token;
+            }
+        }
+        return 0;
+    }
+    int finishString(const char* text, std::size_t size, bool scratch = false,
+                     bool mayHoldZero = true);
+    void releaseInput();
 };
 
 // The C library's atoi for a run of an optional sign and decimal digits, with

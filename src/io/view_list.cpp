@@ -1,5 +1,7 @@
 #include "io/view_list.h"
 
+#include "store/bytes.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -14,29 +16,105 @@ std::optional<std::string_view> ruleNameOf(const char* text) {
     return std::string_view(open + 1, static_cast<std::size_t>(close - open - 1));
 }
 
+namespace {
+
+inline void prefetch(const void* p) {
+#if defined(__GNUC__) || defined(__clang__)
+    __builtin_prefetch(p);
+#else
+    (void)p;
+#endif
+}
+
+// The rule names seen so far, by name: open addressing over a hash of the
+// name, so that each marker costs one short hash and, mostly, one probe.
+class RuleIndex {
+  public:
+    RuleIndex() { slots_.resize(1024); }
+    // The entry slot for name: its entry, or nullptr to be filled by the caller.
+    RuleEntry*& find(std::string_view name) {
+        if ((used_ + 1) * 2 > slots_.size()) grow();
+        const std::uint64_t h = hash(name);
+        const std::size_t mask = slots_.size() - 1;
+        for (std::size_t i = h & mask;; i = (i + 1) & mask) {
+            Slot& s = slots_[i];
+            if (!s.entry) {
+                s.hash = h;
+                s.size = name.size();
+                s.name = name.data();
+                ++used_;
+                return s.entry;
+            }
+            if (s.hash == h && s.size == name.size() && sameBytes(s.name, name.data(), name.size()))
+                return s.entry;
+        }
+    }
+
+  private:
+    struct Slot {
+        std::uint64_t hash = 0;
+        std::size_t size = 0;
+        const char* name = nullptr;
+        RuleEntry* entry = nullptr;
+    };
+    std::vector<Slot> slots_;
+    std::size_t used_ = 0;
+
+    static std::uint64_t hash(std::string_view name) {
+        std::uint64_t h = 0xCBF29CE484222325ull; // FNV-1a
+        for (unsigned char c : name)
+            h = (h ^ c) * 0x100000001B3ull;
+        return h ^ (h >> 29);
+    }
+    void grow() {
+        std::vector<Slot> old(slots_.size() * 2);
+        old.swap(slots_);
+        const std::size_t mask = slots_.size() - 1;
+        for (const Slot& s : old) {
+            if (!s.entry) continue;
+            std::size_t i = s.hash & mask;
+            while (slots_[i].entry)
+                i = (i + 1) & mask;
+            slots_[i] = s;
+        }
+    }
+};
+
+} // namespace
+
 void RuleList::collect(Marker* firstMarker) {
     clear();
     // Each marker finds its entry through a hash index; the list is sorted once
     // at the end, so many distinct names load as fast per marker as a few.
-    std::unordered_map<std::string_view, RuleEntry*> byName;
+    RuleIndex byName;
     std::vector<RuleEntry*> entries;
+    // The long messages lie apart from the records: their first bytes are
+    // asked for a few markers ahead, so that they are on hand when needed.
+    constexpr int kAhead = 8;
+    Marker* ahead = firstMarker;
+    for (int i = 0; i < kAhead && ahead; ++i)
+        ahead = ahead->next;
     for (Marker* m = firstMarker; m; m = m->next) {
+        if (ahead) {
+            prefetch(ahead->longMessage);
+            ahead = ahead->next;
+        }
         std::optional<std::string_view> name = ruleNameOf(m->longMessage);
         if (!name) {
             m->ruleEntry = nullptr;
             continue;
         }
-        auto [it, fresh] = byName.try_emplace(*name, nullptr);
-        if (fresh) {
+        RuleEntry*& slot = byName.find(*name);
+        if (!slot) {
             RuleEntry* e = arena_.make<RuleEntry>();
             e->ruleName = arena_.copyText(name->data(), name->size());
             e->selected = 1;
             e->markerCount = 0;
-            it->second = e;
             entries.push_back(e);
+            slot = e;
         }
-        ++it->second->markerCount;
-        m->ruleEntry = it->second;
+        ++slot->markerCount;
+        m->ruleEntry = slot;
     }
     std::sort(entries.begin(), entries.end(), [](const RuleEntry* a, const RuleEntry* b) {
         return std::string_view(a->ruleName) < std::string_view(b->ruleName);

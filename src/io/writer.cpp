@@ -114,11 +114,18 @@ bool saveMarkerFile(Session& session, const char* path) {
     const MarkerStore& store = session.store;
     const int count = store.lastIndex + 1;
 
-    // Refuse before touching the file when a text cannot be carried.
+    // Refuse before touching the file when a text cannot be carried, or when
+    // the markers have no known tool and class to be written with (records
+    // kept from an earlier file after the tool selection changed).
+    const bool known = store.toolIndex >= 0 && store.classIndex >= 0;
     int position = 0;
     for (const Marker* m = store.firstMarker; m && position < count; m = m->next) {
         if (m->deleted == 1) continue;
         ++position;
+        if (!known) {
+            messages.showMessage("Could not save the markers: their tool and class are not known.");
+            return false;
+        }
         if (const char* part = unwritablePart(*m)) {
             std::string text = "Could not save marker " + std::to_string(position) + ": its " +
                                part + " holds text that a marker file cannot carry.";
@@ -133,7 +140,6 @@ bool saveMarkerFile(Session& session, const char* path) {
         return false;
     }
     Output out(file);
-    const bool known = store.toolIndex >= 0 && store.classIndex >= 0;
     const char* tool = known ? kToolTable[store.toolIndex] : "";
     const char* cls = known ? kClassTable[store.classIndex] : "";
     const char* kindField = kindFieldName(store.kindSetIndex);

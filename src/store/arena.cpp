@@ -1,6 +1,7 @@
 #include "store/arena.h"
 
 #include "store/alloc.h"
+#include "store/pages.h"
 
 #include <cstdint>
 
@@ -8,21 +9,35 @@ namespace mkr {
 
 void* Arena::allocateSlow(std::size_t size, std::size_t align) {
     // Blocks double from 64 KiB up to 16 MiB; a request larger than that gets a
-    // block of its own, so the waste at the end of a block stays small.
+    // block of its own, so the waste at the end of a block stays small. Blocks
+    // of 2 MiB and more come from the system's pages (see allocatePages).
     const std::size_t header = (sizeof(Block) + 15) & ~std::size_t(15);
     std::size_t want = size + align + header;
+    for (Block** link = &spares_; *link; link = &(*link)->next) {
+        Block* spare = *link;
+        if (spare->capacity < want) continue;
+        *link = spare->next;
+        return useBlock(spare, header, size, align);
+    }
     std::size_t capacity = nextBlockSize_;
     if (want > capacity)
         capacity = want;
     else if (nextBlockSize_ < 16 * 1024 * 1024)
         nextBlockSize_ *= 2;
-    auto* block = static_cast<Block*>(allocateBlock(capacity));
-    block->next = head_;
+    const bool pages = capacity >= kPageBlockMinimum;
+    if (pages) capacity = pageBlockSize(capacity);
+    auto* block = static_cast<Block*>(pages ? allocatePages(capacity) : allocateBlock(capacity));
     block->capacity = capacity;
+    block->pages = pages;
+    return useBlock(block, header, size, align);
+}
+
+void* Arena::useBlock(Block* block, std::size_t header, std::size_t size, std::size_t align) {
+    block->next = head_;
     head_ = block;
-    reserved_ += capacity;
+    reserved_ += block->capacity;
     cursor_ = reinterpret_cast<char*>(block) + header;
-    limit_ = reinterpret_cast<char*>(block) + capacity;
+    limit_ = reinterpret_cast<char*>(block) + block->capacity;
     return allocateRaw(size, align);
 }
 
@@ -33,15 +48,37 @@ char* Arena::copyText(const char* text, std::size_t size) {
     return p;
 }
 
+void Arena::freeChain(Block* block) noexcept {
+    while (block) {
+        Block* next = block->next;
+        if (block->pages)
+            freePages(block, block->capacity);
+        else
+            freeBlock(block);
+        block = next;
+    }
+}
+
 void Arena::release() noexcept {
+    recycle();
+    dropSpares();
+}
+
+void Arena::recycle() noexcept {
     while (head_) {
         Block* next = head_->next;
-        freeBlock(head_);
+        head_->next = spares_;
+        spares_ = head_;
         head_ = next;
     }
     cursor_ = limit_ = nullptr;
     reserved_ = 0;
     nextBlockSize_ = 64 * 1024;
+}
+
+void Arena::dropSpares() noexcept {
+    freeChain(spares_);
+    spares_ = nullptr;
 }
 
 } // namespace mkr

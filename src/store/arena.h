@@ -26,15 +26,16 @@ class Arena {
     // Like allocate, without clearing the memory.
     void* allocateRaw(std::size_t size, std::size_t align = 1);
 
-    // A value-initialised object of type T.
+    // A value-initialised object of type T (value-initialisation clears it, so
+    // the memory is not cleared twice).
     template <class T> T* make() {
         static_assert(std::is_trivially_destructible_v<T>);
-        return new (allocate(sizeof(T), alignof(T))) T();
+        return new (allocateRaw(sizeof(T), alignof(T))) T();
     }
     // An array of n value-initialised T.
     template <class T> T* makeArray(std::size_t n) {
         static_assert(std::is_trivially_destructible_v<T>);
-        T* p = static_cast<T*>(allocate(sizeof(T) * n, alignof(T)));
+        T* p = static_cast<T*>(allocateRaw(sizeof(T) * n, alignof(T)));
         for (std::size_t i = 0; i < n; ++i)
             new (p + i) T();
         return p;
@@ -43,20 +44,31 @@ class Arena {
     char* copyText(const char* text, std::size_t size);
 
     void release() noexcept;
+    // Forgets everything allocated, like release(), but keeps the blocks as
+    // spares that later allocations take before asking the system: reading a
+    // file again then reuses the memory of the previous read instead of
+    // having the system map and clear it anew.
+    void recycle() noexcept;
+    // Gives the spare blocks that were not taken again back to the system.
+    void dropSpares() noexcept;
     std::size_t bytesReserved() const { return reserved_; }
 
   private:
     struct Block {
         Block* next;
         std::size_t capacity;
+        bool pages; // from allocatePages
     };
     Block* head_ = nullptr;
+    Block* spares_ = nullptr;
     char* cursor_ = nullptr;
     char* limit_ = nullptr;
     std::size_t reserved_ = 0;
     std::size_t nextBlockSize_ = 64 * 1024;
 
     void* allocateSlow(std::size_t size, std::size_t align);
+    void* useBlock(Block* block, std::size_t header, std::size_t size, std::size_t align);
+    static void freeChain(Block* block) noexcept;
 };
 
 inline void* Arena::allocateRaw(std::size_t size, std::size_t align) {

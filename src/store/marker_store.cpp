@@ -22,6 +22,15 @@ void MarkerStore::giveBackMarker(Marker* marker) {
 }
 
 SourceFile* MarkerStore::sourceFileNamed(const char* name) {
+    // A pooled name is shared by every location that names the same file
+    // (names of up to StringPool::kInternLimit bytes), so its user slot finds
+    // the file at once; the index by text joins the copies of longer names.
+    void*& slot = StringPool::userSlot(name);
+    if (!slot) slot = sourceFileByText(name);
+    return static_cast<SourceFile*>(slot);
+}
+
+SourceFile* MarkerStore::sourceFileByText(const char* name) {
     auto [it, fresh] = filesByName_.try_emplace(std::string_view(name), nullptr);
     if (!fresh) return it->second;
     try {
@@ -39,34 +48,75 @@ SourceFile* MarkerStore::sourceFileNamed(const char* name) {
 
 void MarkerStore::addSourceLine(SourceFile* file, MarkerLocation* location, std::int32_t lineNumber,
                                 std::int32_t startPosition, std::int32_t endPosition) {
-    if (file->lineCount == file->capacity) {
-        // Doubling keeps the total copying linear in the number of lines.
-        std::int32_t capacity = file->capacity ? file->capacity * 2 : 4;
-        auto* lines = static_cast<SourceLine*>(
-            reallocateBlock(file->lines, sizeof(SourceLine) * static_cast<std::size_t>(capacity)));
-        if (lines != file->lines)
-            for (std::int32_t i = 0; i < file->lineCount; ++i)
-                lines[i].location->sourceLine = &lines[i];
-        file->lines = lines;
-        file->capacity = capacity;
+    if (!pendingLast_ || pendingLast_->count == PendingChunk::kSize) {
+        auto* chunk = new (pendingArena_.allocateRaw(sizeof(PendingChunk), alignof(PendingChunk)))
+            PendingChunk;
+        if (pendingLast_)
+            pendingLast_->next = chunk;
+        else
+            pendingFirst_ = chunk;
+        pendingLast_ = chunk;
     }
-    SourceLine& line = file->lines[file->lineCount++];
-    line = SourceLine{lineNumber, startPosition, endPosition, location};
+    pendingLast_->lines[pendingLast_->count++] =
+        PendingLine{SourceLine{lineNumber, startPosition, endPosition, location}, file};
     location->sourceFile = file;
-    location->sourceLine = &line;
+    location->sourceLine = nullptr;
+}
+
+void MarkerStore::finishSourceLines() {
+    if (!pendingFirst_) return;
+    // Count the new entries of each file, then give each file one array of
+    // its final size and fill it in the order of addition.
+    for (const PendingChunk* c = pendingFirst_; c; c = c->next)
+        for (std::size_t i = 0; i < c->count; ++i)
+            ++c->lines[i].file->capacity;
+    for (SourceFile* f = sourceFiles; f; f = f->next) {
+        if (f->capacity == f->lineCount) continue;
+        auto* lines = static_cast<SourceLine*>(
+            reallocateBlock(f->lines, sizeof(SourceLine) * static_cast<std::size_t>(f->capacity)));
+        if (lines != f->lines)
+            for (std::int32_t i = 0; i < f->lineCount; ++i)
+                lines[i].location->sourceLine = &lines[i];
+        f->lines = lines;
+    }
+    for (const PendingChunk* c = pendingFirst_; c; c = c->next) {
+        for (std::size_t i = 0; i < c->count; ++i) {
+            const PendingLine& p = c->lines[i];
+            SourceLine& line = p.file->lines[p.file->lineCount++];
+            line = p.line;
+            line.location->sourceLine = &line;
+        }
+    }
+    dropPendingLines();
+}
+
+void MarkerStore::dropPendingLines() noexcept {
+    pendingArena_.release();
+    pendingFirst_ = pendingLast_ = nullptr;
 }
 
 void MarkerStore::finishReading() noexcept {
     pool_.release();
     std::unordered_map<std::string_view, SourceFile*>().swap(filesByName_);
+    arena_.dropSpares();
+    texts_.dropSpares();
+    pooled_.dropSpares();
 }
 
 void MarkerStore::release() noexcept {
+    recycle();
+    finishReading();
+}
+
+void MarkerStore::recycle() noexcept {
     for (SourceFile* f = sourceFiles; f; f = f->next)
         freeBlock(f->lines);
     sourceFiles = nullptr;
-    finishReading();
-    arena_.release();
+    dropPendingLines();
+    pool_.release();
+    arena_.recycle();
+    texts_.recycle();
+    pooled_.recycle();
     freeMarkers_ = nullptr;
     firstMarker = nullptr;
     toolIndex = classIndex = kindSetIndex = -1;

@@ -27,7 +27,13 @@ class MarkerStore {
     std::int32_t kindSetIndex = -1;
     SourceFile* sourceFiles = nullptr;
 
+    // Records (markers, location arrays), texts of their own (messages,
+    // canonical names) and pooled texts live in three arenas: a walk over the
+    // markers reads their records one after the other without stepping over
+    // their messages, and the few pooled texts stay close together, where
+    // the pool's comparisons find them in the cache.
     Arena& arena() { return arena_; }
+    Arena& texts() { return texts_; }
     StringPool& pool() { return pool_; }
 
     // A new marker record: severity, errorNumber and locationCount -1, no texts.
@@ -36,18 +42,33 @@ class MarkerStore {
     void giveBackMarker(Marker* marker);
 
     // The SourceFile named name (byte for byte), created at the front of
-    // sourceFiles when new; name must stay valid as long as the store.
+    // sourceFiles when new. name is a text from pool().intern(): the file is
+    // kept in its user slot.
     SourceFile* sourceFileNamed(const char* name);
-    // Appends a line entry for location to file's lines and points the
-    // location at it (re-pointing earlier entries when the array moves).
+    // Adds a line entry for location to file (location->sourceFile is set at
+    // once). The entries are put into the files' lines arrays, in the order in
+    // which they were added, by finishSourceLines, which also sets each
+    // location's sourceLine: building each array once, at its final size,
+    // spares moving arrays and re-pointing locations all over memory.
     void addSourceLine(SourceFile* file, MarkerLocation* location, std::int32_t lineNumber,
                        std::int32_t startPosition, std::int32_t endPosition);
+    // Builds the lines arrays of the entries added since the last call. The
+    // parser runs it at the end of every parse.
+    void finishSourceLines();
 
     // Releases every record, text and source file; firstMarker becomes none.
     // toolIndex, classIndex and kindSetIndex go back to -1; lastIndex is kept.
     void release() noexcept;
 
-    // Drops the lookup indexes that only reading needs (string pool, file names).
+    // Releases like release(), but keeps the memory of the records and texts
+    // for the next read, which takes it before asking the system for more;
+    // finishReading gives back what that read did not take. A reload thus
+    // costs no more memory than the larger of the two files, and no new
+    // memory when the file is the same.
+    void recycle() noexcept;
+
+    // Drops the lookup indexes that only reading needs (string pool, file
+    // names) and the memory kept by recycle() that the read did not use.
     void finishReading() noexcept;
 
     // Number of markers reachable from firstMarker.
@@ -55,9 +76,29 @@ class MarkerStore {
 
   private:
     Arena arena_;
-    StringPool pool_{arena_};
+    Arena texts_;
+    Arena pooled_;
+    StringPool pool_{pooled_};
     Marker* freeMarkers_ = nullptr;
     std::unordered_map<std::string_view, SourceFile*> filesByName_;
+    // Line entries added and not yet in their files' arrays, in chunks cut
+    // from an arena of their own that finishSourceLines gives back whole.
+    struct PendingLine {
+        SourceLine line;
+        SourceFile* file;
+    };
+    struct PendingChunk {
+        static constexpr std::size_t kSize = 1024;
+        PendingChunk* next = nullptr;
+        std::size_t count = 0;
+        PendingLine lines[kSize];
+    };
+    Arena pendingArena_;
+    PendingChunk* pendingFirst_ = nullptr;
+    PendingChunk* pendingLast_ = nullptr;
+    void dropPendingLines() noexcept;
+
+    SourceFile* sourceFileByText(const char* name);
 };
 
 } // namespace mkr

@@ -1,5 +1,7 @@
 #include "store/object_kinds.h"
 
+#include "store/bytes.h"
+
 #include <cstring>
 #include <initializer_list>
 
@@ -68,9 +70,14 @@ void ObjectKindSets::clearUseCounts(int index) {
 }
 
 std::int32_t ObjectKindSets::classify(int index, const char* text) {
+    return classify(index, text, std::strlen(text));
+}
+
+std::int32_t ObjectKindSets::classify(int index, const char* text, std::size_t size) {
     ObjectKindSet& set = sets_[index];
     std::size_t i = 0;
-    while (i + 1 < set.size() && std::strcmp(set[i].name.c_str(), text) != 0)
+    while (i + 1 < set.size() &&
+           (set[i].name.size() != size || !sameBytes(set[i].name.data(), text, size)))
         ++i;
     set[i].used = 1;
     ++set[i].useCount;

@@ -43,6 +43,8 @@ class ObjectKindSets {
     // The code of the entry named text (byte for byte), else the catch-all's;
     // that entry's useCount rises by one and its used flag is set.
     std::int32_t classify(int index, const char* text);
+    // The same for a text of size bytes (no zero byte inside).
+    std::int32_t classify(int index, const char* text, std::size_t size);
 
   private:
     ObjectKindSet sets_[kSetCount];

@@ -11,18 +11,21 @@ struct SourceFile;
 struct SourceLine;
 struct RuleEntry;
 
+// One cache line (64 bytes): a million-marker file holds a few million
+// locations. The kind code (below 16) and the form flag take 16 bits each.
 struct MarkerLocation {
-    std::int32_t kindCode = -1;      // entry of the file's ObjectKindSet
+    std::int16_t kindCode = -1;      // entry of the file's ObjectKindSet
+    std::int16_t isDesignObject = 0; // 1: the three names; 0: source file and line
+    std::int32_t position = 0;       // 1-based position within its marker
     const char* kindText = nullptr;  // object_kind / local_symbol value as read
-    std::int32_t isDesignObject = 0; // 1: the three names; 0: source file and line
     const char* canonicalName = nullptr;
     const char* parentCanonicalName = nullptr;
     const char* drawingName = nullptr;
     SourceFile* sourceFile = nullptr; // source-line form only
     SourceLine* sourceLine = nullptr; // source-line form only
     Marker* marker = nullptr;
-    std::int32_t position = 0; // 1-based position within its marker
 };
+static_assert(sizeof(MarkerLocation) <= 64);
 
 struct Marker {
     std::int32_t severity = -1;

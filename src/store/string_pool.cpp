@@ -1,6 +1,7 @@
 #include "store/string_pool.h"
 
 #include "store/alloc.h"
+#include "store/bytes.h"
 
 #include <cstring>
 
@@ -32,19 +33,36 @@ const char* StringPool::intern(const char* text) {
 }
 
 const char* StringPool::intern(const char* text, std::size_t size) {
-    if (size > kInternLimit) return arena_.copyText(text, size);
+    if (size > kInternLimit) return copyWithSlot(text, size);
+    Recent& r = recent_[recentIndex(text, size)];
+    if (r.text && r.size == size && sameBytes(r.text, text, size)) return r.text;
+    const char* pooled = internSlow(text, size);
+    r = Recent{pooled, size};
+    return pooled;
+}
+
+const char* StringPool::internSlow(const char* text, std::size_t size) {
     if ((used_ + 1) * 2 > mask_ + 1 || !slots_) grow();
     std::uint32_t key = scrambleKey(hashText(text, size));
     for (std::size_t i = indexOf(key, mask_);; i = (i + 1) & mask_) {
         Slot& s = slots_[i];
         if (!s.text) {
-            const char* copy = arena_.copyText(text, size);
+            const char* copy = copyWithSlot(text, size);
             s = Slot{key, static_cast<std::uint32_t>(size), copy};
             ++used_;
             return copy;
         }
-        if (s.key == key && s.size == size && std::memcmp(s.text, text, size) == 0) return s.text;
+        if (s.key == key && s.size == size && sameBytes(s.text, text, size)) return s.text;
     }
+}
+
+const char* StringPool::copyWithSlot(const char* text, std::size_t size) {
+    auto* block = static_cast<char*>(arena_.allocateRaw(sizeof(void*) + size + 1, alignof(void*)));
+    *reinterpret_cast<void**>(block) = nullptr;
+    char* copy = block + sizeof(void*);
+    if (size) std::memcpy(copy, text, size);
+    copy[size] = '\0';
+    return copy;
 }
 
 void StringPool::grow() {
@@ -65,6 +83,8 @@ void StringPool::grow() {
 }
 
 void StringPool::release() noexcept {
+    for (Recent& r : recent_)
+        r = Recent{};
     freeBlock(slots_);
     slots_ = nullptr;
     mask_ = 0;

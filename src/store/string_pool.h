@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace mkr {
 
@@ -37,6 +38,16 @@ class StringPool {
     const char* intern(const char* text, std::size_t size);
     const char* intern(const char* text);
 
+    // Every text that intern returns carries one pointer-sized slot for its
+    // user, null at first, shared by every intern of the same text (the store
+    // keeps the SourceFile of a file name there). It lives as long as the text.
+    static void*& userSlot(const char* pooled) {
+        return *reinterpret_cast<void**>(const_cast<char*>(pooled) - sizeof(void*));
+    }
+
+    // The arena that holds the pooled texts.
+    Arena& arena() { return arena_; }
+
     // Forgets the index (the texts themselves belong to the arena).
     void release() noexcept;
     std::size_t size() const { return used_; }
@@ -48,11 +59,35 @@ class StringPool {
         const char* text; // nullptr: empty slot
     };
     Arena& arena_;
+    // The texts interned last, found by size and their first and last eight
+    // bytes: the kinds, drawing names and parent names of a file recur so
+    // often that most interns end here, without hashing the whole text.
+    struct Recent {
+        const char* text = nullptr;
+        std::size_t size = 0;
+    };
+    static constexpr std::size_t kRecentBits = 10;
+    static constexpr std::size_t kRecentSize = std::size_t(1) << kRecentBits;
+    Recent recent_[kRecentSize];
     Slot* slots_ = nullptr;
     std::size_t mask_ = 0;
     std::size_t used_ = 0;
 
     void grow();
+    const char* internSlow(const char* text, std::size_t size);
+    // A copy of the text in the arena, after its null user slot.
+    const char* copyWithSlot(const char* text, std::size_t size);
+    static std::size_t recentIndex(const char* text, std::size_t size) {
+        std::uint64_t head = 0, tail = 0;
+        if (size >= 8) {
+            std::memcpy(&head, text, 8);
+            std::memcpy(&tail, text + size - 8, 8);
+        } else {
+            std::memcpy(&head, text, size);
+        }
+        std::uint64_t h = (head * 0x9E3779B97F4A7C15ull) ^ (tail * 0xC2B2AE3D27D4EB4Full) ^ size;
+        return static_cast<std::size_t>((h * 0x94D049BB133111EBull) >> (64 - kRecentBits));
+    }
     static std::size_t indexOf(std::uint32_t key, std::size_t mask) {
         return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 32) & mask;
     }

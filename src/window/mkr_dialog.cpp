@@ -590,7 +590,9 @@ void CMkrDialog::OnDelete() {
         SetText(kCtlMarkerCounter, "0/0");
         std::uint64_t generation = lib.generation();
         lib.notifyUpdate();
-        if (lib.generation() != generation || !Alive()) return;
+        // A host that undid the deletion from the callback has shown the
+        // marker again.
+        if (lib.generation() != generation || !Alive() || view.lastViewIndex >= 0) return;
         SetText(kCtlLocationCounter, "0/0");
         if (locationCombo_) locationCombo_->clear();
     }
@@ -719,6 +721,9 @@ void CMkrDialog::LoadChosenFile(const std::string& path) {
         lib.notifyUpdate();
         if (!Alive()) return;
     } else {
+        // A host that loaded a file from the callbacks above may have filled
+        // the list again: nothing of that file is held now.
+        ClearDisplay();
         lib.session.markerFileName.reset();
     }
     if (lib.session.markerFileName) {

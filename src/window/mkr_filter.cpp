@@ -184,7 +184,10 @@ void CMkrFilter::OnOK() {
     settings.showWarning = criteria.showWarning;
     settings.showOverSight = criteria.showOverSight;
 
-    bool filtered = session.store.kindSetIndex >= 0;
+    // Only the markers of a file that the window holds are filtered: a window
+    // opened empty keeps the records of an earlier file, whose kinds belong to
+    // another kind set than the one now selected.
+    bool filtered = session.store.kindSetIndex >= 0 && session.markerFileName;
     if (filtered) ApplyFilter(session, &criteria);
     if (session.view.pendingDeletedSlot >= 0) {
         // Unfiltered, the view still holds the deleted marker: make its
