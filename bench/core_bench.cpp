@@ -9,8 +9,8 @@
 // as long as the memchr pass). Times are wall-clock times of the operation
 // alone; setting up and tearing down sessions is not counted.
 //
-// Window benchmarks (FillMarkerList, marker navigation, Delete and Undo in a
-// view of a million markers) come with the marker window.
+// The window's operations (FillMarkerList, navigation, Delete and Undo) are
+// measured by window_bench.cpp on the same files.
 #include "bench/bench_files.h"
 #include "io/load.h"
 #include "io/writer.h"

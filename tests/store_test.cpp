@@ -46,7 +46,8 @@ TEST(StringPool, TextsWithTheSameHashStayApart) {
     std::unordered_map<std::uint32_t, std::string> seen;
     std::string first, second;
     for (int i = 0; first.empty(); ++i) {
-        std::string s = "k" + std::to_string(i);
+        std::string s = std::to_string(i);
+        s.insert(s.begin(), 'k');
         auto [it, fresh] = seen.try_emplace(hashText(s.data(), s.size()), s);
         if (!fresh) {
             first = it->second;

@@ -224,7 +224,7 @@ class Scanner {
     StringMode mode = StringMode::Normal;
     StringStore storage = StringStore::Pooled;
     std::int32_t integerValue = 0;
-    const char* stringValue = nullptr; // pooled; valid while the pool is
+    const char* stringValue = nullptr; // kept as `storage` said when it was read
     std::int32_t stringSize = 0;       // bytes including the terminating zero
 
     ScanError error = ScanError::None;

@@ -176,7 +176,7 @@ void CMkrFilter::OnOK() {
     std::string pattern;
     if (Edit* e = window_->edit(kCtlMessageEdit)) pattern = e->text();
     if (pattern.size() > kPatternLimit) pattern.resize(kPatternLimit);
-    if (pattern.empty()) pattern = ".";
+    if (pattern.empty()) pattern.assign(1, '.');
     std::memcpy(settings.messagePattern, pattern.c_str(), pattern.size() + 1);
     criteria.useMessage = session.pattern.compile(settings.messagePattern) == nullptr;
     settings.showInfo = criteria.showInfo;
