@@ -4,6 +4,7 @@
 # for the given number of seconds (default 60).
 #
 #   fuzz/run.sh [seconds-per-target] [target...]      targets: load regex roundtrip window
+#   fuzz/run.sh --ci [target...]                      what CI runs
 #
 # Each target starts from its seed corpus in fuzz/corpus/<target> and from
 # what earlier runs found (build-fuzz/corpus/<target>, where new inputs go).
@@ -18,6 +19,14 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+# --ci: a fixed number of runs per target from a fixed seed, so that the run
+# is the same on every machine (each takes under a minute here; 120 s at most).
+ci=0
+if [ "${1:-}" = "--ci" ]; then
+  ci=1
+  shift
+  set -- 120 "$@"
+fi
 seconds=${1:-60}
 shift || true
 targets=("$@")
@@ -41,7 +50,18 @@ for t in "${targets[@]}"; do
     load | roundtrip) options+=(-dict=fuzz/marker.dict -max_len=16384) ;;
     regex | window) options+=(-max_len=2048) ;;
   esac
-  echo "== fuzz_$t: ${seconds}s"
+  if [ $ci = 1 ]; then
+    case $t in
+      load) runs=120000 ;;
+      regex) runs=60000 ;;
+      roundtrip) runs=200000 ;;
+      window) runs=30000 ;;
+    esac
+    options+=(-seed=1 -runs=$runs)
+    corpus=build-fuzz/corpus-ci/$t
+    rm -rf "$corpus" && mkdir -p "$corpus"
+  fi
+  if [ $ci = 1 ]; then echo "== fuzz_$t: $runs runs from seed 1"; else echo "== fuzz_$t: ${seconds}s"; fi
   if build-fuzz/fuzz/fuzz_"$t" "${options[@]}" "$corpus" fuzz/corpus/"$t" \
       >build-fuzz/logs/"$t".log 2>&1; then
     grep -E '^#[0-9]+[[:space:]]+DONE' build-fuzz/logs/"$t".log | tail -1 || true
