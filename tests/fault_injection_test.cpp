@@ -73,6 +73,7 @@ namespace {
 using test::designLocation;
 using test::marker;
 using test::markerFile;
+using test::TempFile;
 
 constexpr const char* kNoMemory = "Not enough memory to read the marker file.";
 
@@ -101,21 +102,6 @@ struct Live {
     std::int64_t blocks = liveBlockCount();
     std::int64_t objects = g_live;
     bool operator==(const Live&) const = default;
-};
-
-class TempFile {
-  public:
-    explicit TempFile(const std::string& text)
-        : path_(::testing::TempDir() + "mkr_fi_" + std::to_string(getpid()) + "_" +
-                std::to_string(counter_++) + ".mkr") {
-        std::ofstream(path_, std::ios::binary) << text;
-    }
-    ~TempFile() { std::remove(path_.c_str()); }
-    const char* path() const { return path_.c_str(); }
-
-  private:
-    static inline int counter_ = 0;
-    std::string path_;
 };
 
 std::string sourceLocation(const std::string& file, int line) {

@@ -17,22 +17,8 @@ using test::designLocation;
 using test::marker;
 using test::markerFile;
 using test::RecordingSink;
+using test::TempFile;
 using V = std::vector<std::string>;
-
-class TempFile {
-  public:
-    explicit TempFile(const std::string& text)
-        : path_(::testing::TempDir() + "mkr_load_" + std::to_string(getpid()) + "_" +
-                std::to_string(counter_++) + ".mkr") {
-        std::ofstream(path_, std::ios::binary) << text;
-    }
-    ~TempFile() { std::remove(path_.c_str()); }
-    const char* path() const { return path_.c_str(); }
-
-  private:
-    static inline int counter_ = 0;
-    std::string path_;
-};
 
 std::string m(int severity, const char* shortMessage, const char* longMessage = nullptr,
               const std::string& locations = "") {

@@ -4,7 +4,13 @@
 
 #include "io/messages.h"
 
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace mkr::test {
@@ -23,6 +29,29 @@ class RecordingSink : public MessageSink {
     }
     void clear() { lines.clear(); }
 };
+
+// A file in the test's temporary directory, removed again at the end.
+class TempFile {
+  public:
+    explicit TempFile(const std::string& text)
+        : path_(::testing::TempDir() + "mkr_test_" + std::to_string(getpid()) + "_" +
+                std::to_string(counter_++) + ".mkr") {
+        std::ofstream(path_, std::ios::binary) << text;
+    }
+    ~TempFile() { std::remove(path_.c_str()); }
+    TempFile(const TempFile&) = delete;
+    TempFile& operator=(const TempFile&) = delete;
+    const char* path() const { return path_.c_str(); }
+
+  private:
+    static inline int counter_ = 0;
+    std::string path_;
+};
+
+inline std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
 
 // A whole marker file around the given marker groups.
 inline std::string markerFile(const std::string& markers) {

@@ -26,29 +26,6 @@ namespace mkr::test {
 
 using V = std::vector<std::string>;
 
-// A marker file in the temporary directory, removed again at the end.
-class TempFile {
-  public:
-    explicit TempFile(const std::string& text)
-        : path_(::testing::TempDir() + "mkr_window_" + std::to_string(getpid()) + "_" +
-                std::to_string(counter_++) + ".mkr") {
-        std::ofstream(path_, std::ios::binary) << text;
-    }
-    ~TempFile() { std::remove(path_.c_str()); }
-    TempFile(const TempFile&) = delete;
-    TempFile& operator=(const TempFile&) = delete;
-    const char* path() const { return path_.c_str(); }
-
-  private:
-    static inline int counter_ = 0;
-    std::string path_;
-};
-
-inline std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 inline bool fileExists(const std::string& path) {
     return std::ifstream(path).good();
 }

@@ -18,18 +18,12 @@ namespace {
 using test::designLocation;
 using test::marker;
 using test::markerFile;
+using test::readFile;
 using test::RecordingSink;
 using V = std::vector<std::string>;
 
 std::string tempPath(const char* name) {
     return ::testing::TempDir() + "mkr_writer_" + std::to_string(getpid()) + "_" + name;
-}
-
-std::string slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
 }
 
 struct Loaded {
@@ -39,7 +33,7 @@ struct Loaded {
     std::string save(const char* name) {
         std::string path = tempPath(name);
         EXPECT_TRUE(saveMarkerFile(session, path.c_str())) << sink.lines.size();
-        std::string text = slurp(path);
+        std::string text = readFile(path);
         std::remove(path.c_str());
         return text;
     }
@@ -138,7 +132,7 @@ TEST(Writer, RefusesTextsThatWouldReadBackDifferently) {
         EXPECT_FALSE(saveMarkerFile(l.session, path.c_str()));
         EXPECT_EQ(l.sink.lines, V{std::string("box: Could not save marker 2: its ") + c.part +
                                   " holds text that a marker file cannot carry."});
-        EXPECT_EQ(slurp(path), "previous");
+        EXPECT_EQ(readFile(path), "previous");
         std::remove(path.c_str());
     }
 }
