@@ -3,7 +3,9 @@
 // A pattern of many starred items against a text that nearly matches makes
 // plain backtracking take time as a power of the text length (the number of
 // starred items); the default search records failures and stays linear.
-// The plain runs use texts short enough to finish.
+// With a back-reference after the stars, failures are recorded together with
+// the text of the group it reads, and the work stays a small power of the
+// text length. The plain runs use texts short enough to finish.
 #include "filter/regex.h"
 
 #include <benchmark/benchmark.h>
@@ -15,8 +17,8 @@ namespace {
 constexpr const char* kTwelveStars = "a*a*a*a*a*a*a*a*a*a*a*a*b";
 constexpr const char* kFourStars = "a*a*a*a*b";
 
-void searchAs(benchmark::State& state, const char* pattern, mkr::MatchMode mode) {
-    const std::string text(static_cast<std::size_t>(state.range(0)), 'a');
+void search(benchmark::State& state, const char* pattern, const std::string& text,
+            mkr::MatchMode mode) {
     mkr::CompiledPattern p;
     if (p.compile(pattern) != nullptr) {
         state.SkipWithError("pattern does not compile");
@@ -26,6 +28,10 @@ void searchAs(benchmark::State& state, const char* pattern, mkr::MatchMode mode)
         benchmark::DoNotOptimize(p.exec(text.c_str(), mode));
     state.SetComplexityN(state.range(0));
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
+}
+
+void searchAs(benchmark::State& state, const char* pattern, mkr::MatchMode mode) {
+    search(state, pattern, std::string(static_cast<std::size_t>(state.range(0)), 'a'), mode);
 }
 
 // Before: plain backtracking, twelve starred items, texts of 4 to 16 'a's.
@@ -55,6 +61,35 @@ void BM_FourStars_Bounded(benchmark::State& state) {
     searchAs(state, kFourStars, mkr::MatchMode::Bounded);
 }
 BENCHMARK(BM_FourStars_Bounded)->RangeMultiplier(2)->Range(16, 128)->Unit(benchmark::kMillisecond);
+
+// A back-reference after a starred group and many starred items, on a high
+// character, 'a's and a 'b': the text nearly matches from every position.
+constexpr const char* kBackRefAfterStars = "\\(a*\\)a*a*a*a*a*a*a*a*a**a*a**b\\1b";
+
+void searchBackRef(benchmark::State& state, mkr::MatchMode mode) {
+    std::string text = "\x8f";
+    text.append(static_cast<std::size_t>(state.range(0)), 'a');
+    text += 'b';
+    search(state, kBackRefAfterStars, text, mode);
+}
+
+// Before: plain backtracking, texts of 6 to 14 'a's.
+void BM_BackRefAfterStars_Plain(benchmark::State& state) {
+    searchBackRef(state, mkr::MatchMode::Plain);
+}
+BENCHMARK(BM_BackRefAfterStars_Plain)->DenseRange(6, 14, 4)->Unit(benchmark::kMillisecond);
+
+// After: the default search, texts of 14 to 1024 'a's.
+void BM_BackRefAfterStars_Bounded(benchmark::State& state) {
+    searchBackRef(state, mkr::MatchMode::Bounded);
+}
+BENCHMARK(BM_BackRefAfterStars_Bounded)
+    ->Arg(14)
+    ->Arg(22)
+    ->RangeMultiplier(4)
+    ->Range(64, 1024)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity();
 
 // Ordinary filter work: one pattern against many short messages.
 void BM_FilterMessages(benchmark::State& state) {

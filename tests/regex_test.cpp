@@ -349,6 +349,13 @@ TEST(RegexExec, PathologicalPatternsOnLongTexts) {
         {"^a*a*a*a*a*a*c", 1 << 18, 0, 0},
         {"a*a*a*a*a*a*\\(b\\)\\1", 1 << 18, 0, 0}, // a back-reference after the stars
         {"a*a*a*a*a*a*\\(b\\)\\1*$", 1 << 18, 0, 1},
+        // Back-references after starred items that read a group opened before
+        // them: failures are recorded with the group's text or start.
+        {"\\(a*\\)a*a*a*a*a*a*a*a*a**a*a**b\\1b", 300, 0, 0},
+        {"\\(a*\\)a*a*a*a*a*a*\\1b", 300, 0, 1},
+        {"\\(a*a*a*a*a*a*a*\\)\\1b", 300, 0, 1},
+        {"\\(a*\\)\\1*\\1*\\1*\\1*\\1*c", 300, 0, 0}, // counting copies
+        {"\\(a*\\)\\(a*\\)a*a*a*\\2\\1c", 60, 0, 0},
     };
     for (const Case& c : cases) {
         const std::string as(c.length, 'a');
@@ -470,10 +477,22 @@ class Reference {
 void expectSameAsReference(CompiledPattern& p, const std::string& pattern, const char* text) {
     Reference reference(p);
     const int expected = reference.exec(text);
-    for (MatchMode mode : {MatchMode::Plain, MatchMode::Memoised, MatchMode::Bounded}) {
-        const int got = p.exec(text, mode);
+    struct Run {
+        MatchMode mode;
+        std::size_t memoBytes;
+    };
+    // Budgets of none and of a few tables make the memo stop allocating and
+    // forget what it recorded part way through a search.
+    const Run runs[] = {{MatchMode::Plain, CP::kMemoBytes},
+                        {MatchMode::Memoised, CP::kMemoBytes},
+                        {MatchMode::Bounded, CP::kMemoBytes},
+                        {MatchMode::Memoised, 0},
+                        {MatchMode::Memoised, 40000}};
+    for (const Run& run : runs) {
+        const MatchMode mode = run.mode;
+        const int got = p.exec(text, mode, run.memoBytes);
         ASSERT_EQ(got, expected) << "/" << pattern << "/ on \"" << text << "\" mode "
-                                 << static_cast<int>(mode);
+                                 << static_cast<int>(mode) << " memo bytes " << run.memoBytes;
         if (got != 1) continue;
         for (int g = 0; g < CP::kMaxGroups; ++g) {
             ASSERT_EQ(p.groupStart(g), reference.starts[g]) << pattern << " on " << text;
@@ -499,10 +518,37 @@ class PatternGenerator {
         return s;
     }
 
-    std::string text() {
+    // A group of starred items, then starred items, then back-references to
+    // it (some starred) among more starred items: the memo must then record
+    // the group's text or start with each failure.
+    std::string backRefPattern() {
+        static const char* stars[] = {"a*", "a*", "b*", "[ab]*", ".*", "[^b]*", "\\1*"};
+        static const char* plain[] = {"a", "b", ".", "\\1", "\\1", "\\2"};
+        auto starred = [&](std::size_t most) {
+            std::string s;
+            const std::size_t n = below(most + 1);
+            for (std::size_t i = 0; i < n; ++i)
+                s += stars[below(std::size(stars))];
+            return s;
+        };
+        std::string s = below(6) == 0 ? "^" : "";
+        s += starred(1) + "\\(" + starred(2) + (below(3) == 0 ? "b" : "") + "\\)";
+        if (below(3) == 0) s += "\\(" + starred(2) + "\\)";
+        const std::size_t tail = 1 + below(3);
+        for (std::size_t i = 0; i < tail; ++i) {
+            s += starred(2);
+            s += plain[below(std::size(plain))];
+            if (below(3) == 0) s += "*";
+        }
+        if (below(3) == 0) s += "b";
+        if (below(4) == 0) s += "$";
+        return s;
+    }
+
+    std::string text(std::size_t longest = 12) {
         static const char alphabet[] = "aaabbc";
         std::string t;
-        const std::size_t length = below(13);
+        const std::size_t length = below(longest + 1);
         for (std::size_t k = 0; k < length; ++k)
             t += alphabet[below(sizeof alphabet - 1)];
         return t;
@@ -561,6 +607,19 @@ TEST(RegexDifferential, RandomShortPatternsAndTexts) {
     EXPECT_GT(cannotRun, 1000);
 }
 
+TEST(RegexDifferential, BackReferencesAfterStarredItems) {
+    PatternGenerator gen(4242);
+    for (int i = 0; i < 5000; ++i) {
+        const std::string pattern = gen.backRefPattern();
+        CompiledPattern p;
+        ASSERT_EQ(p.compile(pattern.c_str()), nullptr) << pattern;
+        for (int t = 0; t < 6; ++t) {
+            expectSameAsReference(p, pattern, gen.text(10).c_str());
+            if (HasFatalFailure()) return;
+        }
+    }
+}
+
 // Arbitrary bytes, long patterns and high characters included: compile
 // returns one of its texts, exec one of its three results, and neither reads
 // or writes outside its buffers (checked under the sanitizer build).
@@ -605,6 +664,9 @@ TEST(RegexDifferential, SearchesThatGrowPastThePlainStart) {
         ".*a.*a*$",
         "\\(a*\\)\\(a*\\)\\2*\\1x",
         "^a*a*a*[^a]",
+        "\\(a*\\)a*a*\\1b",
+        "\\(a*\\)\\1*a*\\1*b",
+        "\\(a*a*\\)a*\\1a*$",
     };
     for (const char* pattern : patterns) {
         CompiledPattern p;

@@ -16,11 +16,14 @@
 //   "Regular expression too long": its count byte must stay below 128.
 //
 // The search gives exactly the results (and, after a match, the group
-// positions) of plain backtracking, but keeps its work linear in the text for
-// patterns made of starred items: once a search grows it records, for each
-// item that follows a starred item, the text positions from which the rest of
-// the program is known to fail, and never runs them again. See regex.cpp for
-// when that is sound.
+// positions) of plain backtracking, but bounds its work: once a search grows
+// it records, for each item that follows a starred item, the text positions
+// from which the rest of the program is known to fail, together with the
+// group texts and starts that later back-references read, and never runs
+// them again. Patterns made of starred items stay linear in the text; with
+// back-references the work is a small power of the text length. The record
+// stays within a byte budget; past it the search goes on without recording.
+// See regex.cpp for when that is sound.
 #pragma once
 
 #include <cstddef>
@@ -30,7 +33,8 @@ namespace mkr {
 // How CompiledPattern::exec searches. Every mode returns the same result.
 enum class MatchMode {
     // Plain backtracking while the search is small; once it has taken many
-    // steps, failed (item, position) pairs are recorded and never retried.
+    // steps, failed (item, position, group registers read later) keys are
+    // recorded and never retried.
     Bounded,
     // Failed pairs are recorded from the first step (for tests).
     Memoised,
@@ -45,6 +49,8 @@ class CompiledPattern {
     static constexpr std::size_t kProgramSize = 512;
     static constexpr int kMaxGroups = 9;
     static constexpr int kMaxClassMembers = 126;
+    // What one exec may allocate to record failures: 64 MiB.
+    static constexpr std::size_t kMemoBytes = std::size_t{64} << 20;
 
     // Opcodes of the program items. A starred item has kStar added.
     static constexpr unsigned char kStar = 1;
@@ -68,7 +74,10 @@ class CompiledPattern {
     // that the program matches: 1 when found, 0 when not, -1 when the search
     // reached an item that cannot run (a back-reference to a group that has
     // not closed, or no compiled program). Group positions are reset first.
-    int exec(const char* text, MatchMode mode = MatchMode::Bounded) noexcept;
+    // memoBytes caps what the search allocates to record failures; a smaller
+    // cap gives the same result, at worst more slowly (tests use it).
+    int exec(const char* text, MatchMode mode = MatchMode::Bounded,
+             std::size_t memoBytes = kMemoBytes) noexcept;
 
     const unsigned char* program() const { return program_; }
     bool anchored() const { return anchored_ != 0; }
