@@ -324,5 +324,58 @@ TEST(FaultInjection, HostLoadThatRunsOutOfMemory) {
     MkrExitMarkers();
 }
 
+// The window's Load command and the filter dialog's OK: whichever allocation
+// fails, the marker list and the view agree (the file shown whole, or nothing
+// listed and no file held), and nothing crashes.
+TEST(FaultInjection, WindowLoadAndFilterThatRunOutOfMemory) {
+    LibraryState& lib = library();
+    lib.setPlatform(createHeadlessPlatform());
+    HeadlessPlatform* platform = asHeadless(&lib.platform());
+    ASSERT_NE(platform, nullptr);
+    std::string markers;
+    for (int i = 0; i < 40; ++i)
+        markers +=
+            marker("   (severity 30)\n   (short_msg \"m" + std::to_string(i) +
+                   "\")\n   (long_msg \"(R" + std::to_string(i % 7) + ") x\")\n   (location\n" +
+                   designLocation("instance", ("/top/u" + std::to_string(i)).c_str()) + "   )\n");
+    TempFile file(markerFile(markers));
+    ASSERT_EQ(MkrShowWindow(), 0);
+    HeadlessWindow* window = platform->window(kDlgMarkers);
+    ASSERT_NE(window, nullptr);
+    ListBox* list = window->listBox(kCtlMarkerList);
+
+    for (bool filter : {false, true}) {
+        int failed = 0;
+        for (std::int64_t n = 0;; ++n) {
+            SCOPED_TRACE((filter ? "filter OK, allocation " : "Load, allocation ") +
+                         std::to_string(n));
+            if (filter) {
+                platform->scriptOpenFile(std::string(file.path()));
+                window->sendCommand(kCmdLoad);
+                ASSERT_EQ(list->count(), 40);
+                platform->scriptModal([](HeadlessWindow& dialog) { dialog.clickButton(kIdOk); });
+            } else {
+                platform->scriptOpenFile(std::string(file.path()));
+            }
+            platform->clearRecords();
+            Injection injection(n, true);
+            window->sendCommand(filter ? kCmdFilter : kCmdLoad);
+            injection.disarm();
+            const int rows = list->count();
+            EXPECT_EQ(rows, lib.session.view.lastViewIndex + 1);
+            if (!injection.fired()) {
+                EXPECT_EQ(rows, 40);
+                break;
+            }
+            ++failed;
+            if (rows == 0 && !filter) {
+                EXPECT_EQ(MkrGetMkrFile(), nullptr);
+            }
+        }
+        EXPECT_GT(failed, 0);
+    }
+    MkrExitMarkers();
+}
+
 } // namespace
 } // namespace mkr

@@ -128,7 +128,11 @@ LibraryState::Call::~Call() {
     if (--state_.depth_ == 0) {
         // As a window system does when it falls idle: the window's commands
         // follow what the export or event changed.
-        if (state_.window) state_.window->UpdateCommandUI();
+        try {
+            if (state_.window) state_.window->UpdateCommandUI();
+        } catch (...) {
+            // A destructor must not throw; the state follows at the next call.
+        }
         state_.retired_.clear();
     }
 }

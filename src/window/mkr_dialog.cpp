@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <unistd.h>
 
 namespace mkr {
@@ -716,8 +717,19 @@ void CMkrDialog::LoadChosenFile(const std::string& path) {
     }
     lib.load(path.c_str());
     if (!Alive()) return;
+    bool listed = false;
     if (view.lastViewIndex >= 0) {
-        FillMarkerList();
+        try {
+            FillMarkerList();
+            listed = true;
+        } catch (const std::bad_alloc&) {
+            // A file that cannot be listed whole is not shown at all.
+            view.viewArray.reset();
+            view.lastViewIndex = view.currentMarker = -1;
+            lib.showMessage("Not enough memory to read the marker file.");
+        }
+    }
+    if (listed) {
         lib.notifyUpdate();
         if (!Alive()) return;
     } else {

@@ -4,6 +4,7 @@
 #include "window/mkr_dialog.h"
 
 #include <cstring>
+#include <new>
 
 namespace mkr {
 
@@ -188,7 +189,14 @@ void CMkrFilter::OnOK() {
     // opened empty keeps the records of an earlier file, whose kinds belong to
     // another kind set than the one now selected.
     bool filtered = session.store.kindSetIndex >= 0 && session.markerFileName;
-    if (filtered) ApplyFilter(session, &criteria);
+    try {
+        if (filtered) ApplyFilter(session, &criteria);
+    } catch (const std::bad_alloc&) {
+        // The records stay; the view is empty until the next OK succeeds.
+        session.view.viewArray.reset();
+        session.view.lastViewIndex = -1;
+        lib_.showMessage("Not enough memory to filter the markers.");
+    }
     if (session.view.pendingDeletedSlot >= 0) {
         // Unfiltered, the view still holds the deleted marker: make its
         // deletion final by closing its slot.
@@ -202,7 +210,14 @@ void CMkrFilter::OnOK() {
         lib_.pendingDeletedMarker = nullptr;
         markerWindow_.EnableUndo(false);
     }
-    markerWindow_.FillMarkerList();
+    try {
+        markerWindow_.FillMarkerList();
+    } catch (const std::bad_alloc&) {
+        session.view.viewArray.reset();
+        session.view.lastViewIndex = session.view.currentMarker = -1;
+        markerWindow_.ClearDisplay();
+        lib_.showMessage("Not enough memory to filter the markers.");
+    }
     window_->endModal(kIdOk);
 }
 
