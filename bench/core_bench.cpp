@@ -12,8 +12,8 @@
 // The window's operations (FillMarkerList, navigation, Delete and Undo) are
 // measured by window_bench.cpp on the same files.
 #include "bench/bench_files.h"
-#include "io/load.h"
 #include "io/writer.h"
+#include "session/load.h"
 
 #include <benchmark/benchmark.h>
 

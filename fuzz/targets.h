@@ -15,10 +15,10 @@
 
 #include "api/library_state.h"
 #include "filter/regex.h"
-#include "io/load.h"
 #include "io/writer.h"
 #include "markers.h"
 #include "platform/headless/headless.h"
+#include "session/load.h"
 #include "window/mkr_dialog.h"
 
 #include <algorithm>
@@ -167,8 +167,8 @@ class Host {
         s.pattern = CompiledPattern{};
         s.markerFileName.reset();
         s.kindSets.build();
-        lib.pendingDeletedMarker = nullptr;
-        lib.pendingRuleName = nullptr;
+        lib.model.forgetPendingDeletion();
+        lib.model.locationRow = -1;
         lib.hostContext = 0;
     }
 
@@ -266,7 +266,7 @@ inline void checkLibrary(Host& host) {
     if (pending) {
         MKR_FUZZ_CHECK(v.pendingDeletedSlot >= 0 && v.pendingDeletedSlot <= v.lastViewIndex + 1);
         const Marker* m = (*v.viewArray)[static_cast<std::size_t>(v.pendingDeletedSlot)];
-        MKR_FUZZ_CHECK(m && m == lib.pendingDeletedMarker && m->deleted == 1);
+        MKR_FUZZ_CHECK(m && m == lib.model.pendingDeletedMarker && m->deleted == 1);
     }
 
     // The rule list: sorted, linked both ways, counting the markers not deleted.
@@ -309,6 +309,8 @@ inline void checkLibrary(Host& host) {
     ComboBox* combo = w->comboBox(kCtlLocationCombo);
     MKR_FUZZ_CHECK(list && combo);
     MKR_FUZZ_CHECK(list->count() == v.lastViewIndex + 1);
+    // The exports answer the location list's selection from the view model.
+    MKR_FUZZ_CHECK(host.lib.model.locationRow == combo->currentSelection());
     // The window lists markers only of a file that the host is told it holds.
     if (v.lastViewIndex >= 0) MKR_FUZZ_CHECK(s.markerFileName.has_value());
     MKR_FUZZ_CHECK(w->control(kCtlMarkerCounter)->text() ==
@@ -717,7 +719,7 @@ inline int runWindow(const std::uint8_t* data, std::size_t size) {
                 actions.emplace_back(a, std::move(arg));
             }
             const std::uint8_t end = in.byte();
-            host.platform->headless().scriptModal([actions, end](HeadlessWindow& dialog) {
+            host.platform->headless().scriptModal([actions, end](WindowDriver& dialog) {
                 static const int kChecks[] = {kCtlInfoCheck, kCtlOverSightCheck, kCtlErrorCheck,
                                               kCtlWarningCheck, kCtlExcludeCheck};
                 for (const auto& [a, arg] : actions) {

@@ -10,9 +10,9 @@
 // allocation counts against the injection of store/alloc.h, so that the Nth
 // allocation of a load can be made to fail wherever it comes from.
 #include "api/library_state.h"
-#include "io/load.h"
 #include "markers.h"
 #include "platform/headless/headless.h"
+#include "session/load.h"
 #include "store/alloc.h"
 #include "test_support.h"
 
@@ -353,7 +353,7 @@ TEST(FaultInjection, WindowLoadAndFilterThatRunOutOfMemory) {
                 platform->scriptOpenFile(std::string(file.path()));
                 window->sendCommand(kCmdLoad);
                 ASSERT_EQ(list->count(), 40);
-                platform->scriptModal([](HeadlessWindow& dialog) { dialog.clickButton(kIdOk); });
+                platform->scriptModal([](WindowDriver& dialog) { dialog.clickButton(kIdOk); });
             } else {
                 platform->scriptOpenFile(std::string(file.path()));
             }

@@ -40,9 +40,9 @@ class FilterDialogTest : public test::HostTest {
 
     // Runs the Filter command from the View menu; user acts in the dialog.
     // Answers what the dialog showed when it opened.
-    Seen filter(std::function<void(HeadlessWindow&)> user) {
+    Seen filter(std::function<void(WindowDriver&)> user) {
         Seen seen;
-        platform->scriptModal([&](HeadlessWindow& d) {
+        platform->scriptModal([&](WindowDriver& d) {
             seen = look(d);
             if (user) user(d);
         });
@@ -50,25 +50,25 @@ class FilterDialogTest : public test::HostTest {
         EXPECT_EQ(platform->window(kDlgFilter), nullptr); // the dialog is gone
         return seen;
     }
-    Seen look(HeadlessWindow& d) {
+    Seen look(WindowDriver& d) {
         Seen s;
-        s.title = d.title();
+        s.title = d.window().title();
         s.rules = rows(*d.listBox(kCtlRuleList));
         s.kinds = rows(*d.listBox(kCtlKindList));
         s.selectedRules = d.listBox(kCtlRuleList)->selectedRows();
         s.selectedKinds = d.listBox(kCtlKindList)->selectedRows();
-        s.info = d.button(kCtlInfoCheck)->isChecked();
-        s.overSight = d.button(kCtlOverSightCheck)->isChecked();
-        s.error = d.button(kCtlErrorCheck)->isChecked();
-        s.warning = d.button(kCtlWarningCheck)->isChecked();
-        s.exclude = d.button(kCtlExcludeCheck)->isChecked();
+        s.info = d.window().button(kCtlInfoCheck)->isChecked();
+        s.overSight = d.window().button(kCtlOverSightCheck)->isChecked();
+        s.error = d.window().button(kCtlErrorCheck)->isChecked();
+        s.warning = d.window().button(kCtlWarningCheck)->isChecked();
+        s.exclude = d.window().button(kCtlExcludeCheck)->isChecked();
         s.pattern = d.controlState(kCtlMessageEdit)->text;
         s.patternLimit = d.controlState(kCtlMessageEdit)->textLimit;
         s.ownerEnabled = w().isEnabled();
         return s;
     }
-    static void ok(HeadlessWindow& d) { EXPECT_TRUE(d.clickButton(kIdOk)); }
-    static void cancel(HeadlessWindow& d) { EXPECT_TRUE(d.clickButton(kIdCancel)); }
+    static void ok(WindowDriver& d) { EXPECT_TRUE(d.clickButton(kIdOk)); }
+    static void cancel(WindowDriver& d) { EXPECT_TRUE(d.clickButton(kIdCancel)); }
 
     static std::vector<int> used(int set = 2) {
         std::vector<int> flags;
@@ -108,7 +108,7 @@ TEST_F(FilterDialogTest, OpeningListsTheLoadedRulesKindsAndSettings) {
     ASSERT_TRUE(w().pressKey(Key::F9));
     ASSERT_TRUE(w().pressKey(Key::F11));
     ASSERT_TRUE(w().pressKey(Key::Delete)); // "oversight": R2 and instance are gone
-    seen = filter([](HeadlessWindow& d) {
+    seen = filter([](WindowDriver& d) {
         EXPECT_TRUE(d.clickButton(kCtlExcludeCheck));
         cancel(d);
     });
@@ -127,7 +127,7 @@ TEST_F(FilterDialogTest, OpeningListsTheLoadedRulesKindsAndSettings) {
 
 TEST_F(FilterDialogTest, ClicksChangeTheFlagsAtOnceAndCancelKeepsThem) {
     open(file);
-    filter([](HeadlessWindow& d) {
+    filter([](WindowDriver& d) {
         ASSERT_TRUE(d.clickRow(kCtlRuleList, 1));
         EXPECT_EQ(rule("R2")->selected, 0);
         ASSERT_TRUE(d.clickRow(kCtlRuleList, 1));
@@ -152,7 +152,7 @@ TEST_F(FilterDialogTest, ClicksChangeTheFlagsAtOnceAndCancelKeepsThem) {
     EXPECT_EQ(takeLog(), (V{"L:/a", "U"}));
 
     // A kind turned off leaves the location list when a marker is shown.
-    filter([](HeadlessWindow& d) {
+    filter([](WindowDriver& d) {
         ASSERT_TRUE(d.clickRow(kCtlKindList, 1)); // instance_port
         cancel(d);
     });
@@ -169,7 +169,7 @@ TEST_F(FilterDialogTest, SelectAllAndDeselectAll) {
     ASSERT_TRUE(w().pressKey(Key::F11));
     ASSERT_TRUE(w().pressKey(Key::F11));
     log.clear();
-    filter([](HeadlessWindow& d) {
+    filter([](WindowDriver& d) {
         ASSERT_TRUE(d.clickButton(kCtlDeselectAll));
         EXPECT_EQ(d.listBox(kCtlRuleList)->selectedRows(), std::vector<int>{});
         EXPECT_EQ(d.listBox(kCtlKindList)->selectedRows(), std::vector<int>{});
@@ -189,7 +189,7 @@ TEST_F(FilterDialogTest, SelectAllAndDeselectAll) {
     EXPECT_FALSE(itemEnabled(kMenuPosView, kCmdPreviousMarker));
     EXPECT_FALSE(w().pressKey(Key::F10));
 
-    filter([](HeadlessWindow& d) {
+    filter([](WindowDriver& d) {
         ASSERT_TRUE(d.clickButton(kCtlSelectAll));
         EXPECT_EQ(d.listBox(kCtlRuleList)->selectedRows(), (std::vector<int>{0, 1}));
         EXPECT_EQ(d.listBox(kCtlKindList)->selectedRows(), (std::vector<int>{0, 1}));
@@ -204,27 +204,27 @@ TEST_F(FilterDialogTest, SelectAllAndDeselectAll) {
 TEST_F(FilterDialogTest, OkStoresTheSettingsAndFilters) {
     struct Case {
         const char* name;
-        std::function<void(HeadlessWindow&)> user;
+        std::function<void(WindowDriver&)> user;
         V shown;
         const char* pattern; // kept afterwards
     } cases[] = {
-        {"Error off", [](HeadlessWindow& d) { d.clickButton(kCtlErrorCheck); },
+        {"Error off", [](WindowDriver& d) { d.clickButton(kCtlErrorCheck); },
          V{"info one", "oversight", "warning abc"}, "."},
-        {"empty pattern", [](HeadlessWindow& d) { d.typeText(kCtlMessageEdit, ""); },
+        {"empty pattern", [](WindowDriver& d) { d.typeText(kCtlMessageEdit, ""); },
          V{"info one", "oversight", "warning abc", "error"}, "."},
-        {"abc", [](HeadlessWindow& d) { d.typeText(kCtlMessageEdit, "abc"); }, V{"warning abc"},
+        {"abc", [](WindowDriver& d) { d.typeText(kCtlMessageEdit, "abc"); }, V{"warning abc"},
          "abc"},
         {"abc excluded",
-         [](HeadlessWindow& d) {
+         [](WindowDriver& d) {
              d.typeText(kCtlMessageEdit, "abc");
              d.clickButton(kCtlExcludeCheck);
          },
          V{"info one", "oversight", "error", ""}, "abc"},
         // A pattern that does not compile turns the message test off, silently.
-        {"bad pattern", [](HeadlessWindow& d) { d.typeText(kCtlMessageEdit, "\\("); },
+        {"bad pattern", [](WindowDriver& d) { d.typeText(kCtlMessageEdit, "\\("); },
          V{"info one", "oversight", "warning abc", "error", ""}, "\\("},
         {"Info and Warning off",
-         [](HeadlessWindow& d) {
+         [](WindowDriver& d) {
              d.clickButton(kCtlInfoCheck);
              d.clickButton(kCtlWarningCheck);
              d.typeText(kCtlMessageEdit, "o");
@@ -235,7 +235,7 @@ TEST_F(FilterDialogTest, OkStoresTheSettingsAndFilters) {
         SCOPED_TRACE(c.name);
         library().session.filterSettings = {};
         open(file);
-        filter([&](HeadlessWindow& d) {
+        filter([&](WindowDriver& d) {
             c.user(d);
             ok(d);
         });
@@ -254,7 +254,7 @@ TEST_F(FilterDialogTest, OkStoresTheSettingsAndFilters) {
 TEST_F(FilterDialogTest, PatternIsHeldTo99Characters) {
     open(file);
     const std::string typed(120, 'x');
-    filter([&](HeadlessWindow& d) {
+    filter([&](WindowDriver& d) {
         ASSERT_TRUE(d.typeText(kCtlMessageEdit, typed));
         EXPECT_EQ(d.controlState(kCtlMessageEdit)->text, typed.substr(0, 99));
         ok(d);
@@ -280,7 +280,7 @@ TEST_F(FilterDialogTest, OkEndsAPendingDeletionAndCancelDoesNot) {
     filter(ok);
     EXPECT_FALSE(itemEnabled(kMenuPosEdit, kCmdUndo));
     EXPECT_EQ(view().pendingDeletedSlot, -1);
-    EXPECT_EQ(library().pendingDeletedMarker, nullptr);
+    EXPECT_EQ(library().model.pendingDeletedMarker, nullptr);
     // (The empty pattern became ".", which hides the empty short message.)
     EXPECT_EQ(rows(markerList()), (V{"oversight", "warning abc", "error"}));
     EXPECT_EQ(takeLog(), (V{"L:/b", "U"}));
@@ -296,7 +296,7 @@ TEST_F(FilterDialogTest, WithoutAKindSetOkFiltersNothing) {
     ASSERT_TRUE(w().pressKey(Key::Delete)); // pending
     library().session.store.kindSetIndex = -1;
     log.clear();
-    Seen seen = filter([](HeadlessWindow& d) {
+    Seen seen = filter([](WindowDriver& d) {
         d.clickButton(kCtlErrorCheck);
         ok(d);
     });
@@ -328,7 +328,7 @@ TEST_F(FilterDialogTest, KindRowsFollowTheFileLoaded) {
     filter(cancel);
     TempFile ports(markerFile(mk(10, "p", "(R9) p", designLocation("instance_port", "/p"))));
     open(ports);
-    seen = filter([](HeadlessWindow& d) {
+    seen = filter([](WindowDriver& d) {
         ASSERT_TRUE(d.clickRow(kCtlKindList, 0));
         cancel(d);
     });
@@ -338,7 +338,7 @@ TEST_F(FilterDialogTest, KindRowsFollowTheFileLoaded) {
 
 TEST_F(FilterDialogTest, ALoadStartsTheRulesOverAndKeepsTheSwitches) {
     open(file);
-    filter([](HeadlessWindow& d) {
+    filter([](WindowDriver& d) {
         d.clickRow(kCtlRuleList, 0);
         d.clickButton(kCtlErrorCheck);
         ok(d);
@@ -353,12 +353,12 @@ TEST_F(FilterDialogTest, ALoadStartsTheRulesOverAndKeepsTheSwitches) {
 
 TEST_F(FilterDialogTest, KeysAndTheCloseBox) {
     open(file);
-    filter([](HeadlessWindow& d) {
+    filter([](WindowDriver& d) {
         d.clickButton(kCtlErrorCheck);
         EXPECT_TRUE(d.pressKey(Key::Enter)); // the default button: OK
     });
     EXPECT_EQ(library().session.filterSettings.showError, 0);
-    filter([](HeadlessWindow& d) {
+    filter([](WindowDriver& d) {
         d.clickButton(kCtlErrorCheck);
         EXPECT_TRUE(d.pressClose()); // like Cancel
     });
@@ -384,7 +384,7 @@ TEST_F(FilterDialogTest, HelpUsesTheWindowsHelpFile) {
     MkrSetHelpPath("/help/markers.hlp");
     open(file);
     MkrSetHelpPath("/help/later.hlp"); // for the next window
-    filter([](HeadlessWindow& d) {
+    filter([](WindowDriver& d) {
         EXPECT_TRUE(d.clickButton(kCtlFilterHelp));
         EXPECT_TRUE(d.pressKey(Key::F1));
         EXPECT_TRUE(d.isModal()); // help leaves the dialog open

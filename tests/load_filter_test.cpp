@@ -1,6 +1,6 @@
 // Loading a file into the view list, the rule list, and the filter in its two
 // modes.
-#include "io/load.h"
+#include "session/load.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>

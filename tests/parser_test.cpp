@@ -1,6 +1,6 @@
 // Reading whole marker files: the parser's checks, its diagnostics, the
 // records it builds, and syntax errors.
-#include "io/load.h"
+#include "session/load.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>

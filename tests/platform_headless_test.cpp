@@ -30,6 +30,25 @@ struct Recorder : WindowHandler {
     }
 };
 
+// A list box's model: rows that the test changes, telling the list as the
+// window logic does.
+struct Rows : RowSource {
+    std::vector<std::string> texts;
+    explicit Rows(std::vector<std::string> t = {}) : texts(std::move(t)) {}
+    int rowCount() const override { return static_cast<int>(texts.size()); }
+    std::string_view rowText(int row) const override {
+        return texts[static_cast<std::size_t>(row)];
+    }
+    void insert(ListBox& list, int row, std::string text) {
+        texts.insert(texts.begin() + row, std::move(text));
+        list.rowsInserted(row, 1);
+    }
+    void remove(ListBox& list, int row) {
+        texts.erase(texts.begin() + row);
+        list.rowsRemoved(row, 1);
+    }
+};
+
 class HeadlessTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -50,7 +69,8 @@ class HeadlessTest : public ::testing::Test {
 TEST_F(HeadlessTest, MarkerWindowGeometryFollowsTheTemplate) {
     // 251 x 185 dialog units at 2 pixels each; frame 4, caption 20, menu 20.
     EXPECT_EQ(window->clientRect(), (Rect{0, 0, 502, 370}));
-    EXPECT_EQ(window->windowRect(), (Rect{100, 100, 610, 518}));
+    EXPECT_EQ(window->clientSize(), (Size{502, 370}));
+    EXPECT_EQ(hw->windowRect(), (Rect{100, 100, 610, 518}));
     EXPECT_EQ(hw->clientOrigin(), (Point{104, 144}));
     EXPECT_EQ(window->title(), "Markers");
     EXPECT_TRUE(hw->acceptsFiles());
@@ -80,7 +100,6 @@ TEST_F(HeadlessTest, MarkerWindowGeometryFollowsTheTemplate) {
         Control* control = window->control(c.id);
         ASSERT_NE(control, nullptr);
         EXPECT_EQ(control->rect(), c.rect);
-        EXPECT_EQ(control->screenRect(), c.rect.offset(104, 144));
         EXPECT_EQ(control->text(), c.text);
         EXPECT_TRUE(control->isVisible());
     }
@@ -100,7 +119,7 @@ TEST_F(HeadlessTest, FilterDialogGeometryAndControls) {
     ASSERT_NE(filter, nullptr);
     auto* hf = static_cast<HeadlessWindow*>(filter.get());
     // 239 x 236 units; no menu bar.
-    EXPECT_EQ(filter->windowRect(), (Rect{100, 100, 586, 600}));
+    EXPECT_EQ(hf->windowRect(), (Rect{100, 100, 586, 600}));
     EXPECT_EQ(filter->clientRect(), (Rect{0, 0, 478, 472}));
     EXPECT_EQ(filter->title(), "Markers : Filter");
     EXPECT_EQ(filter->menuBar(), nullptr);
@@ -166,44 +185,67 @@ TEST_F(HeadlessTest, ToolBarLayoutAndButtons) {
 
 // --- List box and combo box --------------------------------------------------
 
-TEST_F(HeadlessTest, SingleSelectionListRows) {
+TEST_F(HeadlessTest, ListRowsComeFromTheSource) {
     ListBox* list = window->listBox(kCtlMarkerList);
-    EXPECT_EQ(list->add("b"), 0);
-    EXPECT_EQ(list->add("a"), 1); // not sorted: order of adding
-    EXPECT_EQ(list->insert(1, "x"), 1);
-    EXPECT_EQ(list->insert(-1, "end"), 3);
-    EXPECT_EQ(list->insert(9, "beyond"), -1);
+    EXPECT_EQ(list->count(), 0); // no source: no rows
+    Rows rows({"b", "x", "a", "end"});
+    list->setSource(&rows);
     ASSERT_EQ(list->count(), 4);
     EXPECT_EQ(list->rowText(1), "x");
     EXPECT_EQ(list->rowText(4), "");
+    EXPECT_EQ(list->caret(), 0);
+    // Nothing of a row is kept: a changed row reads anew.
+    rows.texts[1] = "changed";
+    list->rowsChanged(1, 1);
+    EXPECT_EQ(list->rowText(1), "changed");
 
     EXPECT_EQ(list->currentSelection(), -1);
     list->setCurrentSelection(2);
     EXPECT_EQ(list->currentSelection(), 2);
     EXPECT_EQ(list->selectedRows(), std::vector<int>{2});
-    list->insert(0, "first"); // the selection moves with its row
+    rows.insert(*list, 0, "first"); // the selection moves with its row
     EXPECT_EQ(list->currentSelection(), 3);
-    EXPECT_TRUE(list->remove(0));
+    rows.remove(*list, 0);
     EXPECT_EQ(list->currentSelection(), 2);
-    EXPECT_TRUE(list->remove(2)); // the selected row goes: nothing selected
+    rows.remove(*list, 2); // the selected row goes: nothing selected
     EXPECT_EQ(list->currentSelection(), -1);
-    EXPECT_FALSE(list->remove(3));
+    list->rowsRemoved(3, 1); // beyond the end: ignored
+    list->rowsInserted(9, 1);
+    EXPECT_EQ(list->count(), 3);
     list->setCurrentSelection(7);
     EXPECT_EQ(list->currentSelection(), -1);
     EXPECT_EQ(recorder.events.size(), 0u); // programmatic changes deliver nothing
 
     list->setHorizontalExtent(200);
     EXPECT_EQ(list->horizontalExtent(), 200);
-    list->clear();
+    list->setSource(nullptr);
     EXPECT_EQ(list->count(), 0);
     EXPECT_EQ(list->caret(), -1);
+}
+
+TEST_F(HeadlessTest, AListReadsOnlyTheRowsItDraws) {
+    // A million rows: setting the source reads none of them.
+    struct Many : RowSource {
+        int rowCount() const override { return 1000000; }
+        std::string_view rowText(int) const override { return "row"; }
+    } many;
+    auto* list = static_cast<HeadlessListBox*>(window->listBox(kCtlMarkerList));
+    list->setSource(&many);
+    EXPECT_EQ(list->count(), 1000000);
+    EXPECT_EQ(list->rowsRead(), 0);
+    list->setCurrentSelection(999999);
+    list->rowsRemoved(500000, 1);
+    EXPECT_EQ(list->currentSelection(), 999998);
+    EXPECT_EQ(list->rowsRead(), 0);
 }
 
 TEST_F(HeadlessTest, ListScrollsTheSelectionIntoView) {
     // 86 pixels high: 5 rows of 16 pixels are visible.
     ListBox* list = window->listBox(kCtlMarkerList);
+    Rows rows;
     for (int i = 0; i < 20; ++i)
-        list->add(std::to_string(i));
+        rows.texts.push_back(std::to_string(i));
+    list->setSource(&rows);
     list->setCurrentSelection(12);
     EXPECT_EQ(list->topIndex(), 8);
     list->setCurrentSelection(3);
@@ -214,8 +256,8 @@ TEST_F(HeadlessTest, ListScrollsTheSelectionIntoView) {
 
 TEST_F(HeadlessTest, UserClicksOnAListDeliverSelectionChange) {
     ListBox* list = window->listBox(kCtlMarkerList);
-    list->add("one");
-    list->add("two");
+    Rows rows({"one", "two"});
+    list->setSource(&rows);
     EXPECT_TRUE(hw->clickRow(kCtlMarkerList, 1));
     EXPECT_EQ(list->currentSelection(), 1);
     EXPECT_FALSE(hw->clickRow(kCtlMarkerList, 2)); // no such row
@@ -233,12 +275,15 @@ TEST_F(HeadlessTest, MultipleSelectionList) {
         platform.createWindow({.templateId = kDlgFilter, .visible = true}, filterRecorder);
     auto* hf = static_cast<HeadlessWindow*>(filter.get());
     ListBox* rules = filter->listBox(kCtlRuleList);
-    for (const char* name : {"R1", "R2", "R3", "R4"})
-        rules->add(name);
+    Rows rows({"R1", "R2", "R3", "R4"});
+    rules->setSource(&rows);
 
     rules->setSelected(1, true);
     rules->setSelected(3, true);
     EXPECT_EQ(rules->selectedRows(), (std::vector<int>{1, 3}));
+    rows.insert(*rules, 0, "R0"); // the selection moves with its rows
+    EXPECT_EQ(rules->selectedRows(), (std::vector<int>{2, 4}));
+    rows.remove(*rules, 0);
     rules->setRangeSelected(3, 0, false); // either order
     EXPECT_TRUE(rules->selectedRows().empty());
     rules->setRangeSelected(0, 99, true); // held to the rows there are
@@ -263,22 +308,22 @@ TEST_F(HeadlessTest, MultipleSelectionList) {
     rules->setCurrentSelection(3);
     EXPECT_EQ(rules->selectedRows(), std::vector<int>{0});
     EXPECT_EQ(rules->caret(), 3);
-    rules->remove(3); // the caret stays on a row
+    rows.remove(*rules, 3); // the caret stays on a row
     EXPECT_EQ(rules->caret(), 2);
 }
 
-TEST_F(HeadlessTest, SortedListKeepsRowsInOrderIgnoringCase) {
+TEST_F(HeadlessTest, SortedComboKeepsRowsInOrderIgnoringCase) {
     ControlState state;
     state.id = 1;
-    state.kind = ControlKind::ListBox;
+    state.kind = ControlKind::ComboBox;
     state.style = kStyleSort;
-    HeadlessListBox list(*hw, state);
-    list.add("beta");
-    list.add("Alpha");
-    list.add("gamma");
-    EXPECT_EQ(list.add("BETA"), 2); // after its equal
-    EXPECT_EQ(list.rowText(0), "Alpha");
-    EXPECT_EQ(list.rowText(3), "gamma");
+    HeadlessComboBox combo(*hw, state);
+    combo.add("beta");
+    combo.add("Alpha");
+    combo.add("gamma");
+    EXPECT_EQ(combo.add("BETA"), 2); // after its equal
+    EXPECT_EQ(combo.rowText(0), "Alpha");
+    EXPECT_EQ(combo.rowText(3), "gamma");
 }
 
 TEST_F(HeadlessTest, ComboBoxSelection) {
@@ -427,27 +472,28 @@ TEST_F(HeadlessTest, AcceleratorsAndMenuChoices) {
 // --- Window states and events ------------------------------------------------
 
 TEST_F(HeadlessTest, ResizeDeliversEventsAndKeepsTheMinimum) {
-    window->resize(510, 418); // same size: nothing to report
+    window->resize(502, 370); // same size: nothing to report
     EXPECT_TRUE(recorder.events.empty());
-    window->resize(600, 458);
+    window->resize(592, 410);
     ASSERT_EQ(recorder.events.size(), 1u);
     EXPECT_EQ(recorder.events[0].kind, EventKind::Resize);
     EXPECT_EQ(recorder.events[0].sizeKind, SizeKind::Restored);
     EXPECT_EQ(recorder.events[0].clientSize, (Size{592, 410}));
-    EXPECT_EQ(window->windowRect(), (Rect{100, 100, 700, 558}));
+    // The frame is the backend's: the position stays, the frame is added.
+    EXPECT_EQ(hw->windowRect(), (Rect{100, 100, 700, 558}));
 
-    window->setMinTrackSize({375, 214});
+    window->setMinClientSize({367, 166});
     EXPECT_TRUE(hw->resizeByUser(100, 100));
-    EXPECT_EQ(window->windowRect().size(), (Size{375, 214}));
+    EXPECT_EQ(window->clientSize(), (Size{367, 166}));
     window->resize(10, 10); // the program is held to it too
-    EXPECT_EQ(window->windowRect().size(), (Size{375, 214}));
+    EXPECT_EQ(window->clientSize(), (Size{367, 166}));
 
     // A handler that resizes during its own Resize event sees the final size.
     recorder.react = [](Window& w, const Event& e) {
-        if (e.kind == EventKind::Resize && w.windowRect().width() == 400) w.resize(450, 300);
+        if (e.kind == EventKind::Resize && w.clientSize().width == 400) w.resize(450, 300);
     };
     window->resize(400, 300);
-    EXPECT_EQ(window->windowRect().size(), (Size{450, 300}));
+    EXPECT_EQ(window->clientSize(), (Size{450, 300}));
 }
 
 TEST_F(HeadlessTest, ShowHideMinimiseRestore) {
@@ -457,11 +503,11 @@ TEST_F(HeadlessTest, ShowHideMinimiseRestore) {
     EXPECT_FALSE(window->show(ShowCommand::Restore));
     EXPECT_TRUE(recorder.events.empty()); // not minimised: no size change
 
-    Rect before = window->windowRect();
+    Rect before = hw->windowRect();
     EXPECT_TRUE(window->show(ShowCommand::Minimize));
     EXPECT_TRUE(window->isVisible());
     EXPECT_TRUE(window->isMinimized());
-    EXPECT_EQ(window->windowRect(), before);
+    EXPECT_EQ(hw->windowRect(), before);
     EXPECT_FALSE(hw->pressClose());
     window->resize(700, 500); // while minimised: no event
     EXPECT_TRUE(window->show(ShowCommand::Restore));
@@ -469,7 +515,7 @@ TEST_F(HeadlessTest, ShowHideMinimiseRestore) {
     ASSERT_EQ(recorder.events.size(), 2u);
     EXPECT_EQ(recorder.events[0].sizeKind, SizeKind::Minimized);
     EXPECT_EQ(recorder.events[1].sizeKind, SizeKind::Restored);
-    EXPECT_EQ(recorder.events[1].clientSize, (Size{692, 452}));
+    EXPECT_EQ(recorder.events[1].clientSize, (Size{700, 500}));
 }
 
 TEST_F(HeadlessTest, ContextMenuDropAndCloseRequests) {
@@ -479,7 +525,7 @@ TEST_F(HeadlessTest, ContextMenuDropAndCloseRequests) {
     ASSERT_EQ(recorder.events.size(), 2u);
     EXPECT_EQ(recorder.events[0].kind, EventKind::ContextMenu);
     EXPECT_EQ(recorder.events[0].id, kCtlMarkerList);
-    EXPECT_EQ(recorder.events[0].point, (Point{104 + 247, 144 + 63})); // centre of the list
+    EXPECT_EQ(recorder.events[0].point, (Point{247, 63})); // centre of the list, client
     EXPECT_EQ(recorder.events[1].id, 0);
     EXPECT_EQ(recorder.events[1].point, (Point{5, 6}));
 
@@ -502,7 +548,8 @@ TEST_F(HeadlessTest, ContextMenuDropAndCloseRequests) {
 }
 
 TEST_F(HeadlessTest, DoubleClickStopsWhenTheFirstClickDestroysTheWindow) {
-    window->listBox(kCtlMarkerList)->add("row");
+    Rows rows({"row"});
+    window->listBox(kCtlMarkerList)->setSource(&rows);
     recorder.react = [this](Window&, const Event&) { window.reset(); };
     EXPECT_TRUE(hw->doubleClickRow(kCtlMarkerList, 0));
     EXPECT_EQ(recorder.kinds(), std::vector<EventKind>{EventKind::SelectionChange});
@@ -525,7 +572,7 @@ TEST_F(HeadlessTest, ScriptedModalDialogDisablesItsOwner) {
     DialogLogic logic;
     auto filter = platform.createWindow({.templateId = kDlgFilter, .owner = window.get()}, logic);
     bool ownerTookAClick = true;
-    platform.scriptModal([&](HeadlessWindow& dialog) {
+    platform.scriptModal([&](WindowDriver& dialog) {
         EXPECT_TRUE(dialog.isVisible());
         EXPECT_TRUE(dialog.isModal());
         EXPECT_FALSE(hw->isEnabled());
@@ -573,7 +620,8 @@ TEST_F(HeadlessTest, MessageBoxesAreRecordedAndWrittenAsOneLine) {
 }
 
 TEST_F(HeadlessTest, FileDialogsAnswerWhatWasScripted) {
-    FileDialogArgs load{.title = "Load Marker File", .initialDirectory = "/work"};
+    FileDialogArgs load{
+        .title = "Load Marker File", .initialDirectory = "/work", .filters = markerFileFilters()};
     EXPECT_EQ(platform.openFileName(load), std::nullopt); // Cancel by default
     platform.scriptOpenFile("/tmp/a.mkr");
     platform.scriptOpenFile(std::nullopt);
@@ -628,20 +676,6 @@ TEST_F(HeadlessTest, HelpRequestsAreRecorded) {
 }
 
 // --- Fonts, resources and the backend choice ---------------------------------
-
-TEST(DisplayFont, OnlyTheExactValuesAskForTheJapaneseFont) {
-    const FontSpec gothic{"MS Gothic", 100};
-    EXPECT_EQ(requestedDisplayFont("true"), gothic);
-    EXPECT_EQ(requestedDisplayFont("TRUE"), gothic);
-    for (const char* value : {"True", "TRUE ", " true", "1", ""})
-        EXPECT_EQ(requestedDisplayFont(value), std::nullopt) << value;
-    EXPECT_EQ(requestedDisplayFont(nullptr), std::nullopt);
-
-    ::setenv(kDisplayFontVariable, "TRUE", 1);
-    EXPECT_EQ(requestedDisplayFont(), gothic);
-    ::unsetenv(kDisplayFontVariable);
-    EXPECT_EQ(requestedDisplayFont(), std::nullopt);
-}
 
 TEST(Resources, StringsAndLookups) {
     EXPECT_EQ(loadString(kCmdSaveAs), "\nSave As...");

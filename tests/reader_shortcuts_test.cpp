@@ -4,8 +4,8 @@
 // entries are put into their files' arrays once the file is read, kinds are
 // compared by length first, a canonical name's zero byte is found without a
 // library search, and a reload reuses the memory of the previous file.
-#include "io/load.h"
 #include "io/scanner.h"
+#include "session/load.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>

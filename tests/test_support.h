@@ -2,7 +2,7 @@
 // would see, and builders for small marker files.
 #pragma once
 
-#include "io/messages.h"
+#include "store/messages.h"
 
 #include <gtest/gtest.h>
 

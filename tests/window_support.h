@@ -1,12 +1,15 @@
 // Shared by the marker window and filter dialog tests: a fixture that gives
-// the library a fresh headless platform and records the host's callbacks, and
-// builders for small marker files written to the test's temporary directory.
+// the library a fresh platform (the backend MARKERS_UI names, headless when
+// unset) driven through the backend-neutral test driver, and records the
+// host's callbacks; builders for small marker files written to the test's
+// temporary directory.
 #pragma once
 
 #include "api/library_state.h"
 #include "markers.h"
-#include "platform/headless/headless.h"
+#include "platform/driver.h"
 #include "test_support.h"
+#include "window/display_font.h"
 #include "window/mkr_dialog.h"
 
 #include <gtest/gtest.h>
@@ -88,13 +91,14 @@ class HostTest : public ::testing::Test {
         if (onMessageDo) onMessageDo(text);
     }
 
-    HeadlessPlatform* platform = nullptr;
+    PlatformDriver* platform = nullptr;
 
     void SetUp() override {
         unsetenv(kDisplayFontVariable);
-        auto fresh = createHeadlessPlatform();
-        platform = fresh.get();
-        library().setPlatform(std::move(fresh));
+        DrivenPlatform fresh = createDrivenPlatform();
+        ASSERT_NE(fresh.driver, nullptr) << "this build has no such backend";
+        platform = fresh.driver;
+        library().setPlatform(std::move(fresh.platform));
         MkrSetCallBacks(onLocation, onUpdate, onReset, onMessage);
         library().session.filterSettings = {};
         std::strcpy(library().helpPath, "DEFAULT");
@@ -112,7 +116,7 @@ class HostTest : public ::testing::Test {
         onResetDo = nullptr;
         onMessageDo = nullptr;
         MkrSetCallBacks(nullptr, nullptr, nullptr, nullptr);
-        library().setPlatform(createHeadlessPlatform());
+        library().setPlatform(createDrivenPlatform().platform);
     }
 
     // Loads file for the tool and shows the window; the log and the
@@ -126,23 +130,27 @@ class HostTest : public ::testing::Test {
     }
 
     // The marker window, or null when there is none.
-    HeadlessWindow* win() const { return platform->window(kDlgMarkers); }
-    HeadlessWindow& w() const { return *win(); }
+    WindowDriver* win() const { return platform->window(kDlgMarkers); }
+    WindowDriver& w() const { return *win(); }
 
     std::string text(int controlId) const {
-        const ControlState* s = w().controlState(controlId);
+        std::optional<ControlState> s = w().controlState(controlId);
         return s ? s->text : std::string("<no control>");
     }
     Rect rect(int controlId) const { return w().controlState(controlId)->rect; }
     ListBox& markerList() const { return *w().listBox(kCtlMarkerList); }
     ComboBox& locationList() const { return *w().comboBox(kCtlLocationCombo); }
 
-    static V rows(const ItemList& list) {
+    template <class List> static V rows(const List& list) {
         V out;
         for (int row = 0; row < list.count(); ++row)
             out.push_back(list.rowText(row));
         return out;
     }
+    // The smallest client size for a smallest window size: less the
+    // reference frame the window logic assumes (4-pixel borders, a caption
+    // and a menu bar of 20 pixels each).
+    static constexpr Size minWindow(int width, int height) { return {width - 8, height - 48}; }
     Menu& menu(int position) const { return *w().menuBar()->popup(position); }
     bool itemEnabled(int position, int command) const {
         return menu(position).isItemEnabled(command);

@@ -1,9 +1,9 @@
-// The marker window on the headless platform, driven as a user and as a host
+// The marker window, driven as a user and as a host
 // drive it: navigation, the location list, the marker list and detail pane,
 // delete and undo, the context menu, Close and Help, the file commands, the
 // layout toggles and resizing, the display font, and hosts that call the
 // library back from their callbacks.
-#include "io/load.h"
+#include "session/load.h"
 #include "window_support.h"
 
 #include <map>
@@ -506,7 +506,7 @@ TEST_F(WindowTest, CloseCommandEndsTheWindowAndKeepsTheMarkers) {
     EXPECT_EQ(takeLog(), V{"U"});
     EXPECT_EQ(win(), nullptr);
     EXPECT_EQ(library().window, nullptr);
-    EXPECT_EQ(library().windowReady, 0);
+    EXPECT_EQ(library().windowReady(), 0);
     EXPECT_EQ(MkrIsWindowVisible(), 0);
     EXPECT_EQ(MkrGetTotalMarkers(), -1);
     EXPECT_NE(library().session.store.firstMarker, nullptr);
@@ -514,7 +514,7 @@ TEST_F(WindowTest, CloseCommandEndsTheWindowAndKeepsTheMarkers) {
     // A new window opens empty, with nothing to undo.
     EXPECT_EQ(MkrShowWindow(), 0);
     ASSERT_TRUE(win());
-    EXPECT_EQ(library().windowReady, 1);
+    EXPECT_EQ(library().windowReady(), 1);
     EXPECT_EQ(markerList().count(), 0);
     EXPECT_FALSE(itemEnabled(kMenuPosEdit, kCmdUndo));
     w().sendCommand(kCmdUndo);
@@ -744,7 +744,7 @@ TEST_F(WindowTest, ALoadEndsThePendingDeletion) {
         ASSERT_TRUE(key(Key::Delete));
         load();
         EXPECT_FALSE(itemEnabled(kMenuPosEdit, kCmdUndo));
-        EXPECT_EQ(library().pendingDeletedMarker, nullptr);
+        EXPECT_EQ(library().model.pendingDeletedMarker, nullptr);
         log.clear();
         w().sendCommand(kCmdUndo); // Undo after the reload does nothing
         platform->scriptPopupMenu(kCmdUndo);
@@ -761,37 +761,39 @@ TEST_F(WindowTest, OpensCompactWithTheToolBarAboveTheControls) {
     TempFile file(numberedMarkers(1));
     open(file);
     EXPECT_EQ(text(kCtlDetailButton), "Detail >>");
-    EXPECT_EQ(w().windowRect().bottom, w().control(kCtlDetailLabel)->screenRect().top);
-    EXPECT_EQ(w().minTrackSize(), (Size{375, 214}));
+    // The bottom edge at the top of the "Detail Message" label.
+    EXPECT_EQ(w().clientSize().height, rect(kCtlDetailLabel).top);
+    EXPECT_EQ(w().minClientSize(), minWindow(375, 214));
     EXPECT_FALSE(menu(kMenuPosView).isItemChecked(kCmdDetails));
     EXPECT_TRUE(menu(kMenuPosView).isItemChecked(kCmdToolBar));
     ASSERT_TRUE(w().toolBar());
     EXPECT_TRUE(w().toolBar()->isVisible());
     EXPECT_EQ(rect(kCtlToolBar).top, 0);
+    const int bar = rect(kCtlToolBar).height();
+    EXPECT_GT(bar, 0);
     // Every control sits one tool bar lower than its template places it.
     EXPECT_EQ(rect(kCtlMarkerList),
-              w().mapDialogRect({7, 10, 7 + 233, 10 + 43}).offset(0, kHeadlessToolBarHeight));
-    EXPECT_EQ(rect(kCtlMessagesLabel).top, kHeadlessToolBarHeight);
+              w().window().mapDialogRect({7, 10, 7 + 233, 10 + 43}).offset(0, bar));
+    EXPECT_EQ(rect(kCtlMessagesLabel).top, bar);
     EXPECT_EQ(w().iconId(), kIconMarkers);
     EXPECT_EQ(w().acceleratorTableId(), kAccelMarkers);
     EXPECT_TRUE(w().acceptsFiles());
     EXPECT_EQ(w().controlState(kCtlDetailEdit)->tabStops, 16);
-    EXPECT_EQ(w().title(), "Markers");
-    EXPECT_EQ(library().windowReady, 1);
+    EXPECT_EQ(w().window().title(), "Markers");
+    EXPECT_EQ(library().windowReady(), 1);
 }
 
-// The window's size with the detail pane shown, as it opens.
-Size fullSize(const HeadlessWindow& w) {
-    Rect client = w.mapDialogRect({0, 0, 251, 185});
-    return {client.width() + 2 * kHeadlessFrame, client.height() + kHeadlessToolBarHeight +
-                                                     2 * kHeadlessFrame + kHeadlessCaption +
-                                                     kHeadlessMenuBar};
+// The client size with the detail pane shown, as the window opens: the
+// template's, and the tool bar above it.
+Size fullSize(WindowDriver& w) {
+    Rect client = w.window().mapDialogRect({0, 0, 251, 185});
+    return {client.width(), client.height() + w.controlState(kCtlToolBar)->rect.height()};
 }
 
 TEST_F(WindowTest, DetailToggle) {
     TempFile file(numberedMarkers(1));
     open(file);
-    const Rect compact = w().windowRect();
+    const Size compact = w().clientSize();
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
         if (round == 0)
@@ -802,23 +804,21 @@ TEST_F(WindowTest, DetailToggle) {
         EXPECT_TRUE(menu(kMenuPosView).isItemChecked(kCmdDetails));
         EXPECT_TRUE(w().controlState(kCtlDetailEdit)->visible);
         EXPECT_TRUE(w().controlState(kCtlDetailLabel)->visible);
-        EXPECT_EQ(w().minTrackSize(), (Size{375, 350}));
-        const Rect full = w().windowRect();
-        EXPECT_EQ(full.size(), fullSize(w()));
-        EXPECT_EQ(full.left, compact.left);
-        EXPECT_EQ(full.top, compact.top);
-        EXPECT_LE(w().control(kCtlDetailEdit)->screenRect().bottom, full.bottom);
+        EXPECT_EQ(w().minClientSize(), minWindow(375, 350));
+        const Size full = w().clientSize();
+        EXPECT_EQ(full, fullSize(w()));
+        EXPECT_LE(rect(kCtlDetailEdit).bottom, full.height);
 
         if (round == 0)
             ASSERT_TRUE(w().chooseMenuItem(kCmdDetails));
         else
             ASSERT_TRUE(w().clickButton(kCtlDetailButton));
-        EXPECT_EQ(w().windowRect(), compact);
+        EXPECT_EQ(w().clientSize(), compact);
         EXPECT_EQ(text(kCtlDetailButton), "Detail >>");
         EXPECT_FALSE(menu(kMenuPosView).isItemChecked(kCmdDetails));
         EXPECT_FALSE(w().controlState(kCtlDetailEdit)->visible);
         EXPECT_FALSE(w().controlState(kCtlDetailLabel)->visible);
-        EXPECT_EQ(w().minTrackSize(), (Size{375, 214}));
+        EXPECT_EQ(w().minClientSize(), minWindow(375, 214));
     }
 }
 
@@ -832,8 +832,8 @@ TEST_F(WindowTest, ToolBarToggleMovesTheControlsAndBothHeights) {
         return t;
     };
     const std::vector<int> before = tops();
-    const Rect compact = w().windowRect();
-    const int bar = kHeadlessToolBarHeight;
+    const Size compact = w().clientSize();
+    const int bar = rect(kCtlToolBar).height();
 
     ASSERT_TRUE(w().chooseMenuItem(kCmdToolBar));
     EXPECT_TRUE(w().isVisible());
@@ -843,20 +843,20 @@ TEST_F(WindowTest, ToolBarToggleMovesTheControlsAndBothHeights) {
     for (int& top : moved)
         top -= bar;
     EXPECT_EQ(tops(), moved);
-    EXPECT_EQ(w().windowRect().height(), compact.height() - bar);
-    EXPECT_EQ(w().minTrackSize(), (Size{375, 180}));
+    EXPECT_EQ(w().clientSize().height, compact.height - bar);
+    EXPECT_EQ(w().minClientSize(), minWindow(375, 180));
     EXPECT_FALSE(w().clickToolButton(kCmdFirstMarker));
 
     ASSERT_TRUE(w().clickButton(kCtlDetailButton));
-    EXPECT_EQ(w().windowRect().height(), fullSize(w()).height - bar);
+    EXPECT_EQ(w().clientSize().height, fullSize(w()).height - bar);
     ASSERT_TRUE(w().chooseMenuItem(kCmdToolBar)); // shown again, with the pane
     EXPECT_TRUE(w().toolBar()->isVisible());
     EXPECT_TRUE(menu(kMenuPosView).isItemChecked(kCmdToolBar));
     EXPECT_EQ(tops(), before);
-    EXPECT_EQ(w().windowRect().size(), fullSize(w()));
-    EXPECT_EQ(w().minTrackSize(), (Size{375, 350}));
+    EXPECT_EQ(w().clientSize(), fullSize(w()));
+    EXPECT_EQ(w().minClientSize(), minWindow(375, 350));
     ASSERT_TRUE(w().clickButton(kCtlDetailButton));
-    EXPECT_EQ(w().windowRect(), compact);
+    EXPECT_EQ(w().clientSize(), compact);
 
     // A window that the host hid stays hidden.
     ASSERT_NE(MkrShowWindow(), 0);
@@ -868,9 +868,9 @@ TEST_F(WindowTest, ToolBarToggleMovesTheControlsAndBothHeights) {
 TEST_F(WindowTest, ResizingSharesTheHeightChange) {
     TempFile file(numberedMarkers(1));
     open(file);
-    const Rect compact = w().windowRect();
+    const Size compact = w().clientSize();
     ASSERT_TRUE(w().clickButton(kCtlDetailButton));
-    const Rect full = w().windowRect();
+    const Size full = w().clientSize();
     const int ids[] = {kCtlMarkerList,  kCtlDetailEdit,    kCtlMarkerCounter,   kCtlDetailButton,
                        kCtlHelpButton,  kCtlLocationLabel, kCtlLocationCounter, kCtlLocationCombo,
                        kCtlDetailLabel, kCtlMessagesLabel};
@@ -879,7 +879,7 @@ TEST_F(WindowTest, ResizingSharesTheHeightChange) {
         before[id] = rect(id);
 
     // Pane shown: 30 wider and 40 taller; list and pane take 20 each.
-    ASSERT_TRUE(w().resizeByUser(full.width() + 30, full.height() + 40));
+    ASSERT_TRUE(w().resizeByUser(full.width + 30, full.height + 40));
     auto expect = [&](int id, int moveX, int moveY, int growX, int growY) {
         const Rect& r = before[id];
         EXPECT_EQ(rect(id), (Rect{r.left + moveX, r.top + moveY, r.right + moveX + growX,
@@ -896,27 +896,27 @@ TEST_F(WindowTest, ResizingSharesTheHeightChange) {
     expect(kCtlLocationCombo, 0, 20, 0, 0);
     expect(kCtlDetailLabel, 0, 20, 0, 0);
     expect(kCtlMessagesLabel, 0, 0, 0, 0);
-    EXPECT_EQ(rect(kCtlToolBar).width(), w().clientRect().width());
-    EXPECT_LE(w().control(kCtlDetailEdit)->screenRect().bottom, w().windowRect().bottom);
+    EXPECT_EQ(rect(kCtlToolBar).width(), w().clientSize().width);
+    EXPECT_LE(rect(kCtlDetailEdit).bottom, w().clientSize().height);
 
     // The compact height took half of it.
     ASSERT_TRUE(w().clickButton(kCtlDetailButton));
-    EXPECT_EQ(w().windowRect().size(), (Size{compact.width() + 30, compact.height() + 20}));
+    EXPECT_EQ(w().clientSize(), (Size{compact.width + 30, compact.height + 20}));
     ASSERT_TRUE(w().clickButton(kCtlDetailButton));
-    EXPECT_EQ(w().windowRect().size(), (Size{full.width() + 30, full.height() + 40}));
+    EXPECT_EQ(w().clientSize(), (Size{full.width + 30, full.height + 40}));
     ASSERT_TRUE(w().clickButton(kCtlDetailButton));
 
     // Pane hidden: the list takes all of it, and the pane opens twice that taller.
     const int listHeight = rect(kCtlMarkerList).height();
-    ASSERT_TRUE(w().resizeByUser(compact.width() + 30, compact.height() + 20 + 40));
+    ASSERT_TRUE(w().resizeByUser(compact.width + 30, compact.height + 20 + 40));
     EXPECT_EQ(rect(kCtlMarkerList).height(), listHeight + 40);
     ASSERT_TRUE(w().clickButton(kCtlDetailButton));
-    EXPECT_EQ(w().windowRect().height(), full.height() + 40 + 80);
-    EXPECT_LE(w().control(kCtlDetailEdit)->screenRect().bottom, w().windowRect().bottom);
+    EXPECT_EQ(w().clientSize().height, full.height + 40 + 80);
+    EXPECT_LE(rect(kCtlDetailEdit).bottom, w().clientSize().height);
 
     // Minimising and restoring changes nothing.
     const Rect list = rect(kCtlMarkerList);
-    w().show(ShowCommand::Minimize);
+    w().window().show(ShowCommand::Minimize);
     EXPECT_NE(MkrShowWindow(), 0);
     EXPECT_EQ(rect(kCtlMarkerList), list);
 }
@@ -925,14 +925,14 @@ TEST_F(WindowTest, SizeLimits) {
     TempFile file(numberedMarkers(1));
     open(file);
     ASSERT_TRUE(w().resizeByUser(10, 10));
-    EXPECT_EQ(w().windowRect().size(), (Size{375, 214}));
+    EXPECT_EQ(w().clientSize(), minWindow(375, 214));
     ASSERT_TRUE(w().chooseMenuItem(kCmdToolBar));
     ASSERT_TRUE(w().resizeByUser(10, 10));
-    EXPECT_EQ(w().windowRect().size(), (Size{375, 180}));
+    EXPECT_EQ(w().clientSize(), minWindow(375, 180));
     ASSERT_TRUE(w().chooseMenuItem(kCmdDetails));
     ASSERT_TRUE(w().resizeByUser(10, 10));
-    EXPECT_EQ(w().windowRect().size(), (Size{375, 350}));
-    EXPECT_EQ(w().minTrackSize(), (Size{375, 350}));
+    EXPECT_EQ(w().clientSize(), minWindow(375, 350));
+    EXPECT_EQ(w().minClientSize(), minWindow(375, 350));
 }
 
 TEST_F(WindowTest, JapaneseDisplayFont) {
@@ -961,6 +961,20 @@ TEST_F(WindowTest, JapaneseDisplayFont) {
     }
 }
 
+TEST(DisplayFont, OnlyTheExactValuesAskForTheJapaneseFont) {
+    const FontSpec gothic{"MS Gothic", 100};
+    EXPECT_EQ(requestedDisplayFont("true"), gothic);
+    EXPECT_EQ(requestedDisplayFont("TRUE"), gothic);
+    for (const char* value : {"True", "TRUE ", " true", "1", ""})
+        EXPECT_EQ(requestedDisplayFont(value), std::nullopt) << value;
+    EXPECT_EQ(requestedDisplayFont(nullptr), std::nullopt);
+
+    ::setenv(kDisplayFontVariable, "TRUE", 1);
+    EXPECT_EQ(requestedDisplayFont(), gothic);
+    ::unsetenv(kDisplayFontVariable);
+    EXPECT_EQ(requestedDisplayFont(), std::nullopt);
+}
+
 // --- What the host sees of the window
 
 TEST_F(WindowTest, ShowWindowToggles) {
@@ -974,13 +988,13 @@ TEST_F(WindowTest, ShowWindowToggles) {
     EXPECT_NE(MkrShowWindow(), 0);
     EXPECT_EQ(MkrIsWindowVisible(), 0);
     EXPECT_EQ(MkrShowWindow(), 0);
-    const Rect shown = w().windowRect();
-    w().show(ShowCommand::Minimize);
+    const Size shown = w().clientSize();
+    w().window().show(ShowCommand::Minimize);
     EXPECT_EQ(MkrIsWindowVisible(), 1);
     EXPECT_NE(MkrShowWindow(), 0); // restored, not hidden
     EXPECT_TRUE(w().isVisible());
-    EXPECT_FALSE(w().isMinimized());
-    EXPECT_EQ(w().windowRect(), shown);
+    EXPECT_FALSE(w().window().isMinimized());
+    EXPECT_EQ(w().clientSize(), shown);
     EXPECT_EQ(MkrGetTotalMarkers(), 1);
 }
 
@@ -1046,7 +1060,7 @@ TEST_F(WindowTest, ExitFromTheLocationCallback) {
          [&] { ctrl('Z'); },
          {"U", "L:/o1", "U"}},
         {"Filter OK",
-         [&] { platform->scriptModal([](HeadlessWindow& d) { d.clickButton(kIdOk); }); },
+         [&] { platform->scriptModal([](WindowDriver& d) { d.clickButton(kIdOk); }); },
          [&] { w().chooseMenuItem(kCmdFilter); },
          {"L:/o1", "U"}},
         {"Load",
@@ -1065,7 +1079,7 @@ TEST_F(WindowTest, ExitFromTheLocationCallback) {
         onLocationDo = nullptr;
         EXPECT_EQ(takeLog(), c.log);
         EXPECT_EQ(win(), nullptr);
-        EXPECT_EQ(library().windowReady, 0);
+        EXPECT_EQ(library().windowReady(), 0);
         EXPECT_EQ(MkrGetTotalMarkers(), -1);
     }
 }
@@ -1106,7 +1120,7 @@ TEST_F(WindowTest, ExitFromTheUpdateCallback) {
         onUpdateDo = nullptr;
         EXPECT_EQ(takeLog(), c.log);
         EXPECT_EQ(win(), nullptr);
-        EXPECT_EQ(library().windowReady, 0);
+        EXPECT_EQ(library().windowReady(), 0);
         // An Undo that the host cut short leaves the marker deleted.
         if (std::string(c.name) == "Undo") {
             EXPECT_EQ(library().session.store.firstMarker->deleted, 1);

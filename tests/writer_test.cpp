@@ -1,7 +1,7 @@
 // Saving: the layout, what is left out, texts that need care, failures, and
 // round trips through the reader.
-#include "io/load.h"
 #include "io/writer.h"
+#include "session/load.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>

@@ -3,8 +3,8 @@
 // message the load produced.
 //
 //   mkrdump FILE.mkr
-#include "io/load.h"
 #include "io/tables.h"
+#include "session/load.h"
 
 #include <cstdio>
 #include <cstring>

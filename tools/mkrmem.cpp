@@ -5,7 +5,7 @@
 // that the second line shows that load's own peak.
 //
 //   mkrmem FILE.mkr [LOADS]     (LOADS: how many loads, 2 when not given)
-#include "io/load.h"
+#include "session/load.h"
 
 #include <chrono>
 #include <cstdio>

@@ -1,16 +1,16 @@
-// The exported functions: thin shims into LibraryState and the marker
-// window. Nothing thrown inside ever crosses into the host.
+// The exported functions: thin shims into LibraryState, its view model and
+// the marker window. The queries answer from the view model, never from a
+// control. Nothing thrown inside ever crosses into the host.
 #include "markers.h"
 
 #include "api/library_state.h"
-#include "io/view_list.h"
+#include "os/os.h"
+#include "session/view_list.h"
 #include "window/mkr_dialog.h"
 
 #include <cstdlib>
 #include <cstring>
 #include <new>
-#include <strings.h>
-#include <unistd.h>
 
 using mkr::LibraryState;
 
@@ -75,7 +75,7 @@ MKR_API void MKR_CALL MkrSetHelpPath(const char* helpPath) {
 
 MKR_API int MKR_CALL MkrSetMkrDir(const char* directory) {
     return guarded(
-        1, [directory](LibraryState&) { return directory && chdir(directory) == 0 ? 0 : 1; });
+        1, [directory](LibraryState&) { return mkr::os::setCurrentDirectory(directory) ? 0 : 1; });
 }
 
 MKR_API int MKR_CALL MkrIsWindowVisible(void) {
@@ -93,7 +93,6 @@ MKR_API void MKR_CALL MkrExitMarkers(void) {
     guardedVoid([](LibraryState& l) {
         l.notifyUpdate();
         l.destroyWindow();
-        l.windowReady = 0;
     });
 }
 
@@ -109,24 +108,14 @@ MKR_API int MKR_CALL MkrSetMkrFile(const char* mkrFile, const char* toolName, in
         else
             l.createWindow();
         mkr::CMkrDialog* window = l.window.get();
-        bool highlight = toolName && (strcasecmp(toolName, "RQ/Halvard") == 0 ||
-                                      strcasecmp(toolName, "RQX") == 0);
+        bool highlight = toolName && (mkr::os::equalsNoCase(toolName, "RQ/Halvard") ||
+                                      mkr::os::equalsNoCase(toolName, "RQX"));
         window->SetLocationLabel(highlight ? "Highlight List" : "Location List");
         window->EnableUndo(false);
         l.load(mkrFile ? mkrFile : "");
         bool shown = view.lastViewIndex >= 0;
-        if (shown && l.window.get() == window) {
-            try {
-                window->FillMarkerList();
-            } catch (const std::bad_alloc&) {
-                // A file that cannot be listed whole is not shown at all.
-                view.viewArray.reset();
-                view.lastViewIndex = view.currentMarker = -1;
-                shown = false;
-                window->ClearDisplay();
-                l.showMessage("Not enough memory to read the marker file.");
-            }
-        }
+        if (shown && l.window.get() == window)
+            shown = window->FillOrDrop("Not enough memory to read the marker file.");
         std::uint64_t generation = l.generation();
         l.notifyReset();
         l.notifyUpdate();
@@ -148,7 +137,6 @@ MKR_API int MKR_CALL MkrShowWindow(void) {
         }
         if (l.loading()) return 0; // no new window while a file is being read
         l.session.view.currentMarker = -1;
-        l.windowReady = 0;
         mkr::CMkrDialog& window = l.createWindow();
         l.session.view.lastViewIndex = -1;
         l.toolPreset("Varnel");
@@ -177,7 +165,7 @@ MKR_API int MKR_CALL MkrGetCurrentMarkerLocation(void) {
     return guarded(-1, [](LibraryState& l) {
         if (!holdsFile(l)) return -1;
         if (l.session.view.shownLocationCount == 0) return 0;
-        return l.window->LocationSelection() + 1;
+        return l.model.locationRow + 1;
     });
 }
 
@@ -213,9 +201,9 @@ MKR_API const char* MKR_CALL MkrGetSymbolValue(const char* symbolName) {
             return nullptr;
         const mkr::Marker* m = view.markerAt(view.currentMarker);
         if (!m) return nullptr;
-        if (strcasecmp(symbolName, "short_msg") == 0) return m->shortMessage;
-        if (strcasecmp(symbolName, "long_msg") == 0) return m->longMessage;
-        if (strcasecmp(symbolName, "rule_name") == 0) {
+        if (mkr::os::equalsNoCase(symbolName, "short_msg")) return m->shortMessage;
+        if (mkr::os::equalsNoCase(symbolName, "long_msg")) return m->longMessage;
+        if (mkr::os::equalsNoCase(symbolName, "rule_name")) {
             auto name = mkr::ruleNameOf(m->longMessage);
             if (!name) return nullptr;
             char* copy = static_cast<char*>(std::malloc(name->size() + 1));
@@ -229,9 +217,9 @@ MKR_API const char* MKR_CALL MkrGetSymbolValue(const char* symbolName) {
                                                        "parent_canonical_name"};
         int symbol = -1;
         for (int i = 0; i < 4 && symbol < 0; ++i)
-            if (strcasecmp(symbolName, kLocationSymbols[i]) == 0) symbol = i;
+            if (mkr::os::equalsNoCase(symbolName, kLocationSymbols[i])) symbol = i;
         if (symbol < 0 || view.shownLocationCount == 0) return nullptr;
-        int index = l.window->LocationToEntry(view.currentLocation);
+        int index = l.model.locationToEntry(view.currentLocation);
         if (index < 0) return nullptr;
         const mkr::MarkerLocation& loc = m->locations[index];
         switch (symbol) {

@@ -1,7 +1,6 @@
 #include "api/library_state.h"
 
-#include "io/load.h"
-#include "io/tables.h"
+#include "session/load.h"
 #include "window/mkr_dialog.h"
 
 #include <cstdlib>
@@ -32,8 +31,11 @@ Platform& LibraryState::platform() {
 void LibraryState::setPlatform(std::unique_ptr<Platform> platform) {
     window.reset();
     retired_.clear();
-    windowReady = 0;
     platform_ = std::move(platform);
+}
+
+int LibraryState::windowReady() const {
+    return window ? window->WindowReady() : 0;
 }
 
 int LibraryState::showMessage(const char* text) {
@@ -65,8 +67,8 @@ void LibraryState::notifyReset() {
 
 void LibraryState::load(const char* path) {
     ++generation_;
-    pendingDeletedMarker = nullptr;
-    pendingRuleName = nullptr;
+    model.pendingDeletedMarker = nullptr;
+    model.pendingRuleName = nullptr;
     struct Reading {
         bool& flag;
         explicit Reading(bool& f) : flag(f) { flag = true; }
@@ -101,9 +103,7 @@ void LibraryState::toolPreset(const char* toolName) {
 CMkrDialog& LibraryState::createWindow() {
     if (!window) {
         // A new window starts with nothing to undo.
-        session.view.pendingDeletedSlot = -1;
-        pendingDeletedMarker = nullptr;
-        pendingRuleName = nullptr;
+        model.forgetPendingDeletion();
         auto dialog = std::make_unique<CMkrDialog>(*this);
         window = std::move(dialog);
         session.kindSets.build();
@@ -120,21 +120,32 @@ void LibraryState::destroyWindow() {
     if (depth_ == 0) retired_.clear();
 }
 
-LibraryState::Call::Call(LibraryState& state) : state_(state), ok_(state.depth_ < kMaxDepth) {
-    ++state_.depth_;
+void LibraryState::closeWindow() {
+    destroyWindow();
+    model.pendingRuleName = nullptr;
 }
 
-LibraryState::Call::~Call() {
-    if (--state_.depth_ == 0) {
+bool LibraryState::enterEvent() {
+    return ++depth_ <= kMaxDepth;
+}
+
+void LibraryState::leaveEvent() {
+    if (--depth_ == 0) {
         // As a window system does when it falls idle: the window's commands
         // follow what the export or event changed.
         try {
-            if (state_.window) state_.window->UpdateCommandUI();
+            if (window) window->UpdateCommandUI();
         } catch (...) {
-            // A destructor must not throw; the state follows at the next call.
+            // Must not throw; the state follows at the next call.
         }
-        state_.retired_.clear();
+        retired_.clear();
     }
+}
+
+LibraryState::Call::Call(LibraryState& state) : state_(state), ok_(state.enterEvent()) {}
+
+LibraryState::Call::~Call() {
+    state_.leaveEvent();
 }
 
 } // namespace mkr

@@ -1,12 +1,14 @@
-// The library-wide state behind the exports: the marker session, the window,
-// the host's callbacks and values, and the two message paths. One instance
-// per process (library()); tests make their own with a platform of their
-// choice.
+// The library-wide state behind the exports: the marker session and its view
+// model, the window, the host's callbacks and values, and the two message
+// paths. One instance per process (library()); tests give it a platform of
+// their choice.
 #pragma once
 
-#include "io/session.h"
 #include "markers.h"
 #include "platform/platform.h"
+#include "session/controller.h"
+#include "session/session.h"
+#include "window/window_host.h"
 
 #include <cstdint>
 #include <memory>
@@ -25,7 +27,7 @@ struct HostCallbacks {
     MkrMessageCallback message = nullptr;
 };
 
-class LibraryState final : public MessageSink {
+class LibraryState final : public MessageSink, public WindowHost {
   public:
     LibraryState();
     ~LibraryState() override;
@@ -33,19 +35,18 @@ class LibraryState final : public MessageSink {
     LibraryState& operator=(const LibraryState&) = delete;
 
     Session session{*this};
+    // The view model over the session: navigation, locations, Delete/Undo.
+    Controller model{session};
     HostCallbacks callbacks;
     char helpPath[300] = "DEFAULT";
     int hostContext = 0;
-    int windowReady = 0;
     // The marker window, or null.
     std::unique_ptr<CMkrDialog> window;
-    // The last deletion that Undo can take back (with the view list's
-    // pendingDeletedSlot), and the rule entry of that marker.
-    Marker* pendingDeletedMarker = nullptr;
-    RuleEntry* pendingRuleName = nullptr;
+    // 1 while a marker window exists whose initialisation is complete.
+    int windowReady() const;
 
     // The platform that draws the windows, made on first use.
-    Platform& platform();
+    Platform& platform() override;
     void setPlatform(std::unique_ptr<Platform> platform);
     bool hasPlatform() const { return platform_ != nullptr; }
 
@@ -55,17 +56,25 @@ class LibraryState final : public MessageSink {
     void report(const char* callbackText, const char* boxText) override;
 
     // The host's callbacks, each skipped when not installed.
-    void notifyLocation(const std::string& text);
-    void notifyUpdate();
-    void notifyReset();
+    void notifyLocation(const std::string& text) override;
+    void notifyUpdate() override;
+    void notifyReset() override;
 
     // Loads path into the session (markerFileName, store, rule list, view
     // list); forgets the pending deletion, whose records the load releases.
-    void load(const char* path);
+    void load(const char* path) override;
     // Whether a file is being read. The reader hands its diagnostics to the
     // host meanwhile; a load or a new window asked for from there is refused,
     // since either would replace what the reader is filling.
-    bool loading() const { return loading_; }
+    bool loading() const override { return loading_; }
+
+    // WindowHost
+    Controller& controller() override { return model; }
+    CMkrDialog* liveWindow() override { return window.get(); }
+    void closeWindow() override;
+    const char* helpFilePath() const override { return helpPath; }
+    bool enterEvent() override;
+    void leaveEvent() override;
 
     // Sets the tool selection from the tool name the host passes.
     void toolPreset(const char* toolName);
@@ -80,7 +89,7 @@ class LibraryState final : public MessageSink {
 
     // Changes whenever a load replaces the records or the window goes, so
     // that code which called the host can tell whether what it held is gone.
-    std::uint64_t generation() const { return generation_; }
+    std::uint64_t generation() const override { return generation_; }
 
     // Marks one export or window event in progress. Calls nested deeper
     // than kMaxDepth (a host that calls back into the library from every

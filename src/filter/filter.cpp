@@ -1,37 +1,27 @@
 #include "filter/filter.h"
 
-#include "io/session.h"
+#include "filter/regex.h"
 
 namespace mkr {
 
-int ApplyFilter(Session& session, const FilterCriteria* criteria) {
-    ObjectKindSet* kinds = session.kindSets.find(session.store.kindSetIndex);
-    if (!kinds || kinds->empty()) return 0;
-    ViewList& view = session.view;
-
+std::size_t selectMarkers(Marker* first, ObjectKindSet& kinds, const FilterCriteria* criteria,
+                          CompiledPattern& pattern, MessageSink& messages,
+                          std::span<Marker*> slots) {
+    if (kinds.empty()) return 0;
     // The kind selections, copied once, indexed by kind code.
     bool selected[ObjectKindSets::kMaxKinds] = {};
-    const std::size_t kindCount = kinds->size();
+    const std::size_t kindCount = kinds.size();
     for (std::size_t i = 0; i < kindCount && i < ObjectKindSets::kMaxKinds; ++i)
-        selected[i] = (*kinds)[i].used != 0;
-    ObjectKind& catchAll = kinds->back();
+        selected[i] = kinds[i].used != 0;
+    ObjectKind& catchAll = kinds.back();
     const std::size_t catchAllCode = kindCount - 1;
 
     FilterCriteria all;
     const FilterCriteria& c = criteria ? *criteria : all;
     const bool useMessage = criteria && c.useMessage;
-
-    view.viewArray.reset();
-    if (session.store.lastIndex < 0) {
-        view.lastViewIndex = -1;
-        session.messages->showMessage("No markers to view in marker file.");
-        return 0;
-    }
-    std::vector<Marker*>& slots =
-        view.viewArray.emplace(static_cast<std::size_t>(session.store.lastIndex) + 1, nullptr);
     std::size_t passed = 0;
 
-    for (Marker* m = session.store.firstMarker; m; m = m->next) {
+    for (Marker* m = first; m; m = m->next) {
         if (m->deleted == 1) continue;
         if (m->ruleEntry && !m->ruleEntry->selected) continue;
         if (m->locationCount <= 0) {
@@ -64,23 +54,17 @@ int ApplyFilter(Session& session, const FilterCriteria* criteria) {
             on = c.showError;
             break;
         default:
-            session.messages->showMessage("Skipping marker object. Invalid \"severity\" value.");
+            messages.showMessage("Skipping marker object. Invalid \"severity\" value.");
             continue;
         }
         if (!on) continue;
         if (useMessage) {
-            bool match = session.pattern.exec(m->shortMessage) != 0;
+            bool match = pattern.exec(m->shortMessage) != 0;
             if (match == (c.exclude != 0)) continue;
         }
         if (passed < slots.size()) slots[passed++] = m;
     }
-
-    if (passed > 0) {
-        view.lastViewIndex = static_cast<std::int32_t>(passed) - 1;
-        return 0;
-    }
-    view.lastViewIndex = -1;
-    return session.messages->showMessage("All markers were filtered out.");
+    return passed;
 }
 
 } // namespace mkr

@@ -1,11 +1,16 @@
 // Which markers of the loaded file the window shows.
 #pragma once
 
+#include "store/messages.h"
+#include "store/object_kinds.h"
+#include "store/records.h"
+
 #include <cstdint>
+#include <span>
 
 namespace mkr {
 
-class Session;
+class CompiledPattern;
 
 // The filter dialog's kept values, for the life of the library.
 struct FilterSettings {
@@ -34,14 +39,17 @@ enum Severity : std::int32_t {
     kSeverityError = 40,
 };
 
-// Rebuilds the session's view list from the markers of its store. With no
-// criteria (default mode) every severity passes, no pattern applies, and the
-// markers without locations are counted into the catch-all kind. With criteria,
-// the rule selections, the kind selections (the kinds' used flags), the
-// severity switches and, when useMessage is on, the session's compiled
-// pattern on each short message decide. Returns 0 when some marker passed,
-// else the result of the message shown. Call it only while the store's
-// kindSetIndex is 0 or more.
-int ApplyFilter(Session& session, const FilterCriteria* criteria);
+// Which markers of a loaded file pass: walks the markers from first in file
+// order and writes each one that passes into slots (which has room for every
+// marker); answers how many did. With no criteria (default mode) every
+// severity passes, no pattern applies, and the markers without locations are
+// counted into the catch-all kind (the last of kinds, which must not be empty).
+// With criteria, the rule selections, the kind selections (the kinds' used
+// flags), the severity switches and, when useMessage is on, pattern on each
+// short message decide. A marker of an unknown severity is skipped with a
+// message.
+std::size_t selectMarkers(Marker* first, ObjectKindSet& kinds, const FilterCriteria* criteria,
+                          CompiledPattern& pattern, MessageSink& messages,
+                          std::span<Marker*> slots);
 
 } // namespace mkr

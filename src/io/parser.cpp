@@ -144,8 +144,11 @@ void Parser::parseMarkerField(const int token) {
         scanner_.mode = StringMode::Normal;
         if (marker_->shortMessage)
             reportDuplicate("Short Message");
-        else if (validSoFar())
+        else if (validSoFar()) {
             marker_->shortMessage = scanner_.stringValue;
+            marker_->listLength =
+                static_cast<std::int32_t>(std::strcspn(scanner_.stringValue, "\r"));
+        }
         break;
     case kTokenLongMsg:
         scanner_.mode = StringMode::LongMessage;

@@ -5,9 +5,9 @@
 // the store after two line messages.
 #pragma once
 
-#include "io/messages.h"
 #include "io/scanner.h"
 #include "store/marker_store.h"
+#include "store/messages.h"
 #include "store/object_kinds.h"
 
 #include <cstdint>

@@ -1,5 +1,6 @@
 #include "io/scanner.h"
 
+#include "os/os.h"
 #include "store/bytes.h"
 
 #include <algorithm>
@@ -109,7 +110,8 @@ int Scanner::nextToken() {
         case kSkip:
             continue;
         case kZero:
-            pos_ = size_;
+            // The input ends here: an error at the end names this line.
+            size_ = pos_;
             return kTokenEnd;
         case kQuote:
             return readString();
@@ -274,7 +276,7 @@ int Scanner::readRawString(std::size_t start) {
         if (!limit) return fail(ScanError::MissingParentName, start - 1);
         mayHoldZero = true; // not looked for by the search
     }
-    const char* quote = static_cast<const char*>(memrchr(p, '"', limit - p));
+    const char* quote = static_cast<const char*>(os::findLastByte(p, '"', limit - p));
     if (!quote) return fail(ScanError::UnterminatedString, start - 1);
     pos_ = static_cast<std::size_t>(quote + 1 - data_);
     // A zero byte ends the value (a canonical name is short: looked for here).

@@ -1,10 +1,10 @@
 // The marker file scanner: turns the bytes of a marker file into tokens for the
-// parser, one token per call. It works in place on the whole file (mapped or
-// read into memory), never prints, and reports what it cannot read through
+// parser, one token per call. It works in place on the input: a marker file
+// already in memory, or a window of a file that it reads in large steps into a
+// buffer of its own. It never prints, and reports what it cannot read through
 // `error` so that the parser can fail the load with the line.
 #pragma once
 
-#include "io/file_map.h"
 #include "store/bytes.h"
 #include "store/string_pool.h"
 
@@ -78,6 +78,16 @@ enum class ScanError {
     NumberTooLong,      // a number token of kMaxTokenLength characters or more
     UnterminatedString, // the file ends inside a string
     MissingParentName,  // no "parent_canonical_name" after a canonical name
+    ReadFailed,         // the input could not be read to its end (an I/O error)
+};
+
+// Where a scanner that reads its input in steps takes it from.
+class ScanSource {
+  public:
+    virtual ~ScanSource() = default;
+    // Reads up to size bytes into buffer, fewer only at the end of the input:
+    // the number of bytes read, 0 at the end, -1 when reading failed.
+    virtual std::ptrdiff_t read(char* buffer, std::size_t size) = 0;
 };
 
 namespace scan {
@@ -157,11 +167,23 @@ inline constexpr KeywordWords kKeywordWords = [] {
 class Scanner {
   public:
     static constexpr std::size_t kMaxTokenLength = 512;
+    // The buffer of a scanner that reads from a source: this large at most,
+    // unless a single string is longer.
+    static constexpr std::size_t kReadStep = 1u << 20;
 
-    // Pooled strings go to pool; copied ones to copies (the pool's arena when
-    // none is given).
+    // Scans size bytes at data. Pooled strings go to pool; copied ones to
+    // copies (the pool's arena when none is given).
     Scanner(const char* data, std::size_t size, StringPool& pool, Arena* copies = nullptr)
         : data_(data), size_(size), pool_(pool), copies_(copies ? *copies : pool.arena()) {}
+    // Scans what source gives, read in steps of up to readStep bytes (tests
+    // choose small ones); sizeHint is how much input to expect (0: unknown),
+    // so that small inputs take a small buffer. Memory: the buffer, which
+    // grows beyond readStep only to hold a longer string whole.
+    Scanner(ScanSource& source, std::uint64_t sizeHint, StringPool& pool, Arena* copies = nullptr,
+            std::size_t readStep = kReadStep);
+    Scanner(const Scanner&) = delete;
+    Scanner& operator=(const Scanner&) = delete;
+    ~Scanner();
 
     // The next token code. For kTokenInteger it sets integerValue, for
     // kTokenString stringValue and stringSize.
@@ -230,38 +252,51 @@ class Scanner {
     ScanError error = ScanError::None;
     std::size_t errorPosition = 0; // where the unreadable token begins
 
-    // From now on, the mapped pages before the token being read are dropped
-    // from memory each time another step of input has been read (they are
-    // read again from the file if an error message needs their line feeds).
-    void releaseBehind(FileMap* map) {
-        map_ = map;
-        releaseAt_ = kReleaseStep;
-        fastLimit_ = std::min(size_, releaseAt_);
-    }
-
-    // Offset of the next unread byte.
-    std::size_t position() const { return pos_; }
-    // Line of the input at offset (1 + the line feeds before it). Counted on
-    // demand, since only error messages need it.
+    // Offset in the input of the next unread byte.
+    std::size_t position() const { return base_ + pos_; }
+    // Line of the input at offset (1 + the line feeds before it), for an
+    // offset at or after the start of the token being read (what error
+    // messages ask about). Counted on demand within the buffer; the line feeds
+    // of input already dropped from it were counted when it was dropped.
     int lineAt(std::size_t offset) const;
     // The scanner's line: the line of the next unread byte.
-    int line() const { return lineAt(pos_); }
+    int line() const { return lineAt(position()); }
 
   private:
+    // The input in view: data_[0, size_) are its bytes from offset base_ on.
+    // pos_ is relative to data_.
     const char* data_;
     std::size_t size_;
     std::size_t pos_ = 0;
+    std::size_t base_ = 0;
     StringPool& pool_;
     Arena& copies_;
     std::string scratch_;
-    FileMap* map_ = nullptr;
-    std::size_t releaseAt_ = SIZE_MAX;
-    std::size_t fastLimit_ = size_; // min(size_, releaseAt_): where next() stops
-    static constexpr std::size_t kReleaseStep = 16u << 20;
+    // Reading from a source: the buffer that data_ points into, and whether
+    // the input has more than what is in view.
+    ScanSource* source_ = nullptr;
+    char* buffer_ = nullptr;
+    std::size_t capacity_ = 0;
+    std::size_t readStep_ = 0;
+    std::uint64_t sizeHint_ = 0;
+    bool atEnd_ = true;
+    // Every token but a string is shorter than this; while more input may
+    // follow, next() reads inline only where at least this much is in view.
+    static constexpr std::size_t kMargin = 2 * kMaxTokenLength;
+    std::size_t fastLimit_ = size_; // where next() stops reading inline
+    std::int64_t droppedLines_ = 0; // line feeds before base_
     mutable std::size_t countedTo_ = 0;
-    mutable int linesBefore_ = 0;
+    mutable std::int64_t linesBefore_ = 0;
 
     int fail(ScanError e, std::size_t at);
+    // Keeps the bytes from keep on and reads more input after them, growing
+    // the buffer when they fill it. False when reading failed.
+    bool refill(std::size_t keep);
+    // The input ends at the current position.
+    void endInput();
+    void setFastLimit() {
+        fastLimit_ = atEnd_ ? size_ : (size_ > kMargin ? size_ - kMargin : 0);
+    }
     int readNumber();
     int readString();
     int readNormalString(std::size_t start);
@@ -298,7 +333,6 @@ class Scanner {
     }
     int finishString(const char* text, std::size_t size, bool scratch = false,
                      bool mayHoldZero = true);
-    void releaseInput();
 };
 
 // The C library's atoi for a run of an optional sign and decimal digits, with

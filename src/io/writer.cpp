@@ -104,14 +104,12 @@ void putCanonicalName(Output& out, const char* name, bool stripped) {
 
 } // namespace
 
-bool saveMarkerFile(Session& session, const char* path) {
+bool writeMarkerFile(const MarkerStore& store, MessageSink& messages, const char* path) {
     if (!path) return false;
-    MessageSink& messages = *session.messages;
     if (!*path) {
         messages.showMessage("Save File name not specified");
         return false;
     }
-    const MarkerStore& store = session.store;
     const int count = store.lastIndex + 1;
 
     // Refuse before touching the file when a text cannot be carried, or when

@@ -1,15 +1,16 @@
 // Saving the markers of the loaded file to a marker file.
 #pragma once
 
-#include "io/session.h"
+#include "store/marker_store.h"
+#include "store/messages.h"
 
 namespace mkr {
 
-// Writes every marker of the session's store that is not deleted, whether or
+// Writes every marker of the store that is not deleted, whether or
 // not the filter shows it, to path in the marker file layout. Nothing happens
 // for a null path; an empty path shows "Save File name not specified", a file
 // that cannot be created "Could not open file for writing". Returns true when
 // the whole file was written.
-bool saveMarkerFile(Session& session, const char* path);
+bool writeMarkerFile(const MarkerStore& store, MessageSink& messages, const char* path);
 
 } // namespace mkr

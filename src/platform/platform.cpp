@@ -1,23 +1,12 @@
-// Choosing the backend, and the display font that the environment asks for.
-#include "platform.h"
+// Choosing the backend.
+#include "platform/platform.h"
 
-#include "backends.h"
+#include "platform/backends.h"
 
 #include <cstdlib>
 #include <cstring>
 
 namespace mkr {
-
-std::optional<FontSpec> requestedDisplayFont(const char* value) {
-    // Only the exact values count: "True" or "TRUE " do not.
-    if (value && (std::strcmp(value, "true") == 0 || std::strcmp(value, "TRUE") == 0))
-        return FontSpec{"MS Gothic", 100};
-    return std::nullopt;
-}
-
-std::optional<FontSpec> requestedDisplayFont() {
-    return requestedDisplayFont(std::getenv(kDisplayFontVariable));
-}
 
 std::unique_ptr<Platform> createPlatform() {
     const char* wanted = std::getenv(kBackendVariable);
@@ -25,6 +14,16 @@ std::unique_ptr<Platform> createPlatform() {
         if (std::unique_ptr<Platform> native = createNativePlatform()) return native;
     }
     return createHeadlessBackend();
+}
+
+DrivenPlatform createDrivenPlatform(std::string_view backend) {
+    if (backend.empty() || backend == "headless") return createHeadlessDriven();
+    return createNativeDriven(backend);
+}
+
+DrivenPlatform createDrivenPlatform() {
+    const char* wanted = std::getenv(kBackendVariable);
+    return createDrivenPlatform(wanted ? std::string_view(wanted) : std::string_view());
 }
 
 } // namespace mkr

@@ -1,19 +1,52 @@
 // The platform layer: the small set of abstract things that the marker window
 // and the filter dialog need from a window system. The window logic is written
-// once against this header; each backend (headless, and later Win32 and Qt)
-// only translates it to its toolkit. Nothing here names a toolkit type, and
+// once against this header; each backend (headless, Win32, Qt) only
+// translates it to its toolkit. Nothing here names a toolkit type, and
 // everything that comes back to the window logic is one of our own enums or a
-// command or control id from resources.h.
+// command or control id from resources.h. Application data (the resource
+// tables, the display-font policy, the marker-file filters) lives with the
+// resources and the window logic, not here.
 //
-// Units: every rectangle, size and point is in pixels. Window rectangles and
-// points are in screen coordinates; control rectangles are in the client
-// coordinates of their window. mapDialogRect turns template dialog units into
-// pixels.
+// Units: pixels. Control rectangles and points are in the client coordinates
+// of their window; the window logic never sees screen positions or frame
+// sizes. Window sizes are client sizes: each backend adds its own frame,
+// caption and menu bar. mapDialogRect turns template dialog units into
+// pixels of the window's font.
 //
-// Threads: everything runs on the host's user-interface thread. Events are
-// delivered synchronously, also while the window logic itself calls into the
-// platform: a setWindowRect that changes the size delivers a Resize event
-// before it returns, as the native window systems do.
+// Contracts
+//
+// Threads and the message loop. Everything runs on the host's user-interface
+// thread. The library never runs a message loop of its own for a modeless
+// window: the host's loop pumps it. A backend makes sure that the host's loop
+// delivers the window's keyboard input to it: accelerators (the table given
+// to setAccelerators, which takes precedence over the focused control) and
+// the dialog keys (Tab and Shift+Tab move the focus in template order, Enter
+// runs the default push button, Escape delivers Command kIdCancel when the
+// window has a Cancel button, F1 delivers Help). Win32 does this with a
+// message hook on the thread (the host's loop does not call
+// IsDialogMessage for our window); Qt's event loop does it by itself.
+//
+// Modal dialogs. runModal runs a nested loop until endModal; meanwhile the
+// owner takes no input. The user closing the dialog (close box, Escape)
+// delivers Close or Command kIdCancel, and the window logic answers both by
+// ending the run with kIdCancel. A nested loop also delivers the host's own
+// timers and messages: the host may call the library's exports from there,
+// so the window logic must expect the file, the marker window or the whole
+// state to change under a modal dialog (see CMkrFilter).
+//
+// Events and re-entrancy. Events are delivered synchronously, also while the
+// window logic itself calls into the platform: a setClientSize that changes
+// the size delivers a Resize event before it returns, as native windows do.
+// Programmatic changes to controls never deliver events; only the user's
+// actions do, and a change of the window's size or minimised state, whoever
+// made it. A handler may destroy its window (and itself) while handling an
+// event: backends touch neither after the delivery returns. Message boxes,
+// file dialogs, context menus and help may run nested loops too: the same
+// rule holds for what may change meanwhile.
+//
+// Lists. A list box keeps no copy of its rows: it asks its RowSource for the
+// row count and for the text of a row when it draws it, and the window logic
+// tells it when rows were inserted, removed or changed.
 #pragma once
 
 #include "resources.h"
@@ -60,15 +93,6 @@ struct FontSpec {
     friend bool operator==(const FontSpec&, const FontSpec&) = default;
 };
 
-// The display font that the environment asks for: 10-point "MS Gothic" when
-// ZUL_JAPANESE_MARKER_DISPLAY is exactly "true" or exactly "TRUE" (the whole
-// value), else none, and the windows keep their template font. The second form
-// decides for a given value (null: the variable is not set).
-std::optional<FontSpec> requestedDisplayFont();
-std::optional<FontSpec> requestedDisplayFont(const char* value);
-
-inline constexpr const char* kDisplayFontVariable = "ZUL_JAPANESE_MARKER_DISPLAY";
-
 // ---------------------------------------------------------------------------
 // Events
 
@@ -83,7 +107,7 @@ enum class EventKind {
     DoubleClick,     // id: the list box in which the user double-clicked a row
     Resize,          // the window's size or minimised state changed; sizeKind, clientSize
     Close,           // the user asked to close the window (close box, system menu)
-    ContextMenu,     // id: control under the pointer, 0 for none; point: screen position
+    ContextMenu,     // id: control under the pointer, 0 for none; point: client position
     DropFiles,       // paths: the files dropped on the window, at least one
     Help,            // the user asked for help (F1)
 };
@@ -133,28 +157,43 @@ class Control {
     virtual bool isEnabled() const = 0;
     virtual void setEnabled(bool enabled) = 0;
 
-    virtual Rect rect() const = 0;       // client coordinates of the window
-    virtual Rect screenRect() const = 0; // screen coordinates
+    virtual Rect rect() const = 0; // client coordinates of the window
     virtual void move(const Rect& rect) = 0;
 
     virtual void setFont(const FontSpec& font) = 0;
 };
 
-// Rows of text, shared by list boxes and combo boxes. Rows are numbered from
-// 0; a list with the kStyleSort style keeps its rows in sorted order (letter
-// case ignored), any other keeps the order in which they were added.
-class ItemList : public Control {
+// Where a list box gets its rows: the window logic's model. The list asks for
+// the count when it is told that rows changed, and for a row's text when it
+// draws or measures that row; the text must stay valid until the next call
+// into the source or the next change notice.
+class RowSource {
   public:
+    virtual ~RowSource() = default;
+    virtual int rowCount() const = 0;
+    virtual std::string_view rowText(int row) const = 0;
+};
+
+// A list box over a RowSource. Rows are numbered from 0. The list keeps the
+// selection, the caret and the top row, and moves them with the rows it is
+// told about, as a native list box moves them when a string is inserted or
+// deleted. It keeps at most a few bits per row (the selection flags of a
+// multiple-selection list), never the rows' texts.
+class ListBox : public Control {
+  public:
+    // Sets the source (null: no rows) and reads it anew, as rowsReset does.
+    virtual void setSource(const RowSource* source) = 0;
+    // Notices from the window logic, after it changed its model. rowsReset:
+    // every row may have changed; no row is selected, the caret and the top
+    // row go back to the start.
+    virtual void rowsReset() = 0;
+    virtual void rowsInserted(int row, int count) = 0;
+    virtual void rowsRemoved(int row, int count) = 0;
+    virtual void rowsChanged(int first, int last) = 0;
+
+    // The row count as of the last notice, and a row's text from the source
+    // (empty when there is no such row).
     virtual int count() const = 0;
-    // Adds a row at the end (or at its sorted place); answers its row.
-    virtual int add(std::string_view text) = 0;
-    // Inserts a row before `row` (-1: at the end); answers its row, or -1 when
-    // `row` is beyond the end.
-    virtual int insert(int row, std::string_view text) = 0;
-    // Removes a row; false when there is no such row.
-    virtual bool remove(int row) = 0;
-    virtual void clear() = 0;
-    // The text of a row; empty when there is no such row.
     virtual std::string rowText(int row) const = 0;
 
     // The selected row, -1 for none. In a multiple-selection list box this is
@@ -164,10 +203,7 @@ class ItemList : public Control {
     // Scrolls the row into view. In a multiple-selection list box it only
     // moves the caret (use setSelected there).
     virtual void setCurrentSelection(int row) = 0;
-};
 
-class ListBox : public ItemList {
-  public:
     // Multiple selection (kStyleMultipleSel). On a single-selection list these
     // act on the one selected row.
     virtual bool isSelected(int row) const = 0;
@@ -187,7 +223,22 @@ class ListBox : public ItemList {
     virtual void setHorizontalExtent(int pixels) = 0;
 };
 
-class ComboBox : public ItemList {};
+// A drop-down list of a few rows that it holds itself. Rows are numbered from
+// 0; a combo box with the kStyleSort style keeps its rows in sorted order
+// (letter case ignored), any other keeps the order in which they were added.
+class ComboBox : public Control {
+  public:
+    virtual int count() const = 0;
+    // Adds a row at the end (or at its sorted place); answers its row.
+    virtual int add(std::string_view text) = 0;
+    virtual void clear() = 0;
+    // The text of a row; empty when there is no such row.
+    virtual std::string rowText(int row) const = 0;
+    // The selected row, -1 for none.
+    virtual int currentSelection() const = 0;
+    // Selects one row; -1 or a row beyond the end leaves no row selected.
+    virtual void setCurrentSelection(int row) = 0;
+};
 
 class Edit : public Control {
   public:
@@ -304,24 +355,28 @@ class Window {
     virtual bool isVisible() const = 0; // true also while minimised
     virtual bool isMinimized() const = 0;
 
-    // The window's rectangle in screen coordinates (while minimised: where it
-    // will be restored to) and its client rectangle (left and top 0).
-    virtual Rect windowRect() const = 0;
-    virtual Rect clientRect() const = 0;
-    // Moves and sizes the window. Every size, set here or by the user, is held
-    // to at least the minimum tracking size.
-    virtual void setWindowRect(const Rect& rect) = 0;
-    // The smallest window size (frame included) that the user or the program
-    // can give the window. Set it before a resize that depends on it.
-    virtual void setMinTrackSize(Size size) = 0;
+    // The client area: its size, and the rectangle (left and top 0). While
+    // minimised, the size it will be restored to.
+    virtual Size clientSize() const = 0;
+    Rect clientRect() const {
+        Size size = clientSize();
+        return {0, 0, size.width, size.height};
+    }
+    // Sizes the client area (the backend adds its frame); the window's
+    // position is the backend's. Every size, set here or by the user, is held
+    // to at least the minimum size.
+    virtual void setClientSize(Size size) = 0;
+    // The smallest client size that the user or the program can give the
+    // window. Set it before a resize that depends on it.
+    virtual void setMinClientSize(Size size) = 0;
 
     // Template dialog units to pixels (each edge mapped).
     virtual Rect mapDialogRect(const Rect& dialogUnits) const = 0;
 
-    // Shows a context menu at a screen position and waits for the user;
+    // Shows a context menu at a client position and waits for the user;
     // answers the chosen command, or 0 when the user chose nothing. Disabled
     // items cannot be chosen.
-    virtual int trackPopupMenu(std::span<const PopupMenuItem> items, Point screen) = 0;
+    virtual int trackPopupMenu(std::span<const PopupMenuItem> items, Point point) = 0;
 
     // Shows the window modally: its owner is disabled until endModal, and the
     // call answers the value given to endModal. The user closing the window
@@ -331,11 +386,8 @@ class Window {
     // modally it only hides the window.
     virtual void endModal(int result) = 0;
 
-    // Convenience: the window's size with its left and top kept.
-    void resize(int width, int height) {
-        Rect r = windowRect();
-        setWindowRect({r.left, r.top, r.left + width, r.top + height});
-    }
+    // Convenience: sets the client size.
+    void resize(int width, int height) { setClientSize({width, height}); }
 };
 
 struct CreateWindowArgs {
@@ -351,7 +403,7 @@ struct FileDialogArgs {
     std::string_view title = {};
     std::string_view initialDirectory = {}; // empty: the platform's choice
     std::string_view defaultExtension = {}; // without the dot; empty: none
-    std::span<const FileFilter> filters = markerFileFilters();
+    std::span<const FileFilter> filters = {};
 };
 
 class Platform {

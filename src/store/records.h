@@ -35,8 +35,23 @@ struct Marker {
     MarkerLocation* locations = nullptr;
     std::int32_t locationCount = -1;
     std::int32_t deleted = 0;
+    // Bytes of the short message before its first carriage return: what the
+    // marker list shows of it.
+    std::int32_t listLength = 0;
     Marker* next = nullptr;
     RuleEntry* ruleEntry = nullptr;
+};
+static_assert(sizeof(Marker) <= 64);
+
+// One distinct rule name of the loaded markers; the rule list (the view model)
+// links the entries, the filter reads their selection.
+struct RuleEntry {
+    const char* ruleName = nullptr;
+    std::int32_t selected = 1;
+    std::int32_t markerCount = 0;
+    std::int32_t listIndex = -1;
+    RuleEntry* next = nullptr;
+    RuleEntry* previous = nullptr;
 };
 
 struct SourceLine {

@@ -1,38 +1,48 @@
 #include "window/mkr_dialog.h"
 
-#include "api/library_state.h"
-#include "io/writer.h"
+#include "os/os.h"
+#include "session/load.h"
+#include "window/display_font.h"
 #include "window/mkr_filter.h"
 
 #include <cstdio>
 #include <cstring>
 #include <new>
-#include <unistd.h>
 
 namespace mkr {
 
 namespace {
 constexpr int kExtentEmpty = 200; // pixels of horizontal extent of an empty list
 constexpr int kPixelsPerChar = 7; // horizontal extent per character of the longest row
-constexpr int kMinTrackWidth = 375;
-constexpr int kMinHeightDetail = 350;
-constexpr int kMinHeightToolBar = 214;
-constexpr int kMinHeightBare = 180;
+
+// The smallest window: 375 pixels wide; 350 pixels high with the detail pane,
+// else 214 with the tool bar and 180 without it. These are sizes with the
+// window's frame; the window logic works in client sizes, so they are taken
+// less a reference frame (4-pixel borders, a 20-pixel caption and a 20-pixel
+// menu bar), and each backend adds its own frame again.
+constexpr Size kReferenceFrame{8, 48};
+constexpr int kMinTrackWidth = 375 - kReferenceFrame.width;
+constexpr int kMinHeightDetail = 350 - kReferenceFrame.height;
+constexpr int kMinHeightToolBar = 214 - kReferenceFrame.height;
+constexpr int kMinHeightBare = 180 - kReferenceFrame.height;
 } // namespace
 
-CMkrDialog::CMkrDialog(LibraryState& library) : lib_(library), font_(requestedDisplayFont()) {}
+CMkrDialog::CMkrDialog(WindowHost& host)
+    : host_(host), model_(host.controller()), font_(requestedDisplayFont()) {}
 
-CMkrDialog::~CMkrDialog() = default;
+CMkrDialog::~CMkrDialog() {
+    if (markerList_) markerList_->setSource(nullptr);
+}
 
-bool CMkrDialog::Alive() const {
-    return lib_.window.get() == this;
+bool CMkrDialog::Alive() {
+    return host_.liveWindow() == this;
 }
 
 void CMkrDialog::Create() {
     CreateWindowArgs args;
     args.templateId = kDlgMarkers;
     args.visible = false;
-    window_ = lib_.platform().createWindow(args, *this);
+    window_ = host_.platform().createWindow(args, *this);
     OnInitDialog();
 }
 
@@ -62,32 +72,31 @@ void CMkrDialog::OnInitDialog() {
     Rect start = w.clientRect();
     Rect now = w.clientRectFreeOfBars();
     w.offsetChildren(now.left - start.left, now.top - start.top);
-    Rect r = w.windowRect();
-    r.right += start.width() - now.width();
-    r.bottom += start.height() - now.height();
-    w.setWindowRect(r);
-    r = w.windowRect();
-    fullWidth_ = r.width();
-    fullHeight_ = r.height();
+    w.setClientSize({start.width() + (start.width() - now.width()),
+                     start.height() + (start.height() - now.height())});
+    Size full = w.clientSize();
+    fullWidth_ = full.width;
+    fullHeight_ = full.height;
 
     // Open compact: the bottom edge at the top of the "Detail Message" label.
     if (Control* label = w.control(kCtlDetailLabel)) {
-        compactWidth_ = r.width();
-        compactHeight_ = label->screenRect().top - r.top;
+        compactWidth_ = full.width;
+        compactHeight_ = label->rect().top;
         w.resize(compactWidth_, compactHeight_);
     }
     detailShown_ = false;
     w.setAccelerators(kAccelMarkers);
     w.layoutBars();
     w.acceptFiles(true);
-    lib_.windowReady = 1;
-    helpFile_ = std::strcmp(lib_.helpPath, "DEFAULT") != 0 ? lib_.helpPath : "";
+    windowReady_ = 1;
+    const char* help = host_.helpFilePath();
+    helpFile_ = help && std::strcmp(help, "DEFAULT") != 0 ? help : "";
     UpdateCommandUI();
 }
 
 void CMkrDialog::onEvent(Window&, const Event& event) {
-    LibraryState::Call call(lib_);
-    if (!call.ok()) return;
+    WindowHost::EventScope scope(host_);
+    if (!scope.ok()) return;
     try {
         switch (event.kind) {
         case EventKind::Command:
@@ -185,23 +194,10 @@ void CMkrDialog::SetCounter(int controlId, int position, int count) {
     SetText(controlId, text);
 }
 
-Marker* CMkrDialog::CurrentMarker() const {
-    return lib_.session.view.markerAt(lib_.session.view.currentMarker);
-}
-
-bool CMkrDialog::KindShown(int kindCode) const {
-    const ObjectKindSet* kinds = lib_.session.kindSets.find(lib_.session.store.kindSetIndex);
-    return kinds && kindCode >= 0 && static_cast<std::size_t>(kindCode) < kinds->size() &&
-           (*kinds)[static_cast<std::size_t>(kindCode)].used == 1;
-}
-
-// What the host is told about a location: a design object's canonical name,
-// or a source line's file name and line number.
-std::string CMkrDialog::LocationText(const MarkerLocation& loc) {
-    if (loc.isDesignObject == 1) return loc.canonicalName ? loc.canonicalName : "";
-    if (loc.isDesignObject == 0 && loc.sourceFile && loc.sourceLine)
-        return std::string(loc.sourceFile->name) + " " + std::to_string(loc.sourceLine->lineNumber);
-    return {};
+// The location list emptied: no row selected.
+void CMkrDialog::ClearLocations() {
+    if (locationCombo_) locationCombo_->clear();
+    model_.locationRow = -1;
 }
 
 bool CMkrDialog::MenuChecked(int command) {
@@ -230,21 +226,20 @@ void CMkrDialog::EnableLocationCommands(bool enabled) {
 
 // Previous Marker is offered exactly while a marker is current.
 void CMkrDialog::UpdateCommandUI() {
-    bool enabled = lib_.session.view.currentMarker >= 0;
+    bool enabled = model_.view().currentMarker >= 0;
     Menu* bar = window_->menuBar();
     if (Menu* view = bar ? bar->popup(kMenuPosView) : nullptr)
         view->setItemEnabled(kCmdPreviousMarker, enabled);
     if (toolBar_) toolBar_->setButtonEnabled(kCmdPreviousMarker, enabled);
 }
 
-// The smallest size the user can give the window: 375 pixels wide; 350
-// pixels high with the detail pane, else 214 with the tool bar and 180
-// without it.
+// The smallest size the user can give the window, by the Details and Tool
+// Bar check marks.
 void CMkrDialog::UpdateMinTrackSize() {
     int height = MenuChecked(kCmdDetails)   ? kMinHeightDetail
                  : MenuChecked(kCmdToolBar) ? kMinHeightToolBar
                                             : kMinHeightBare;
-    window_->setMinTrackSize({kMinTrackWidth, height});
+    window_->setMinClientSize({kMinTrackWidth, height});
 }
 
 // --- Display
@@ -253,10 +248,10 @@ void CMkrDialog::ClearDisplay() {
     SetText(kCtlMarkerCounter, "0/0");
     SetText(kCtlLocationCounter, "0/0");
     if (markerList_) {
-        markerList_->clear();
+        markerList_->setSource(nullptr);
         markerList_->setHorizontalExtent(kExtentEmpty);
     }
-    if (locationCombo_) locationCombo_->clear();
+    ClearLocations();
     if (detailEdit_) detailEdit_->setText("");
 }
 
@@ -264,71 +259,67 @@ void CMkrDialog::SetLocationLabel(const char* text) {
     SetText(kCtlLocationLabel, text);
 }
 
+// The list reads its rows from the view model as it draws them: filling it
+// costs the same however long the messages are.
 void CMkrDialog::FillMarkerList() {
-    ViewList& view = lib_.session.view;
+    ViewList& view = model_.view();
     SetText(kCtlMarkerCounter, "0/0");
     SetText(kCtlLocationCounter, "0/0");
-    if (markerList_) markerList_->clear();
-    if (locationCombo_) locationCombo_->clear();
+    ClearLocations();
     if (detailEdit_) detailEdit_->setText("");
     // No marker is current afterwards, also when the list stays empty (a
     // filter that keeps nothing), so that no position outlives its marker.
     view.currentMarker = -1;
     view.shownLocationCount = 0;
     if (view.lastViewIndex < 0) {
-        if (markerList_) markerList_->setHorizontalExtent(kExtentEmpty);
+        if (markerList_) {
+            markerList_->setSource(nullptr);
+            markerList_->setHorizontalExtent(kExtentEmpty);
+        }
         return;
     }
-    std::size_t longest = 0;
-    for (std::int32_t p = 0; p <= view.lastViewIndex; ++p) {
-        const Marker* m = view.markerAt(p);
-        const char* text = m && m->shortMessage ? m->shortMessage : "";
-        // Only the text before a carriage return is listed.
-        std::size_t length = std::strcspn(text, "\r");
-        if (markerList_) markerList_->add(std::string_view(text, length));
-        longest = std::max(longest, length);
+    int longest = model_.longestRow();
+    if (markerList_) {
+        markerList_->setSource(this);
+        markerList_->setHorizontalExtent(longest ? longest * kPixelsPerChar : kExtentEmpty);
     }
     SetCounter(kCtlMarkerCounter, 0, view.lastViewIndex + 1);
-    if (markerList_)
-        markerList_->setHorizontalExtent(longest ? static_cast<int>(longest) * kPixelsPerChar
-                                                 : kExtentEmpty);
+}
+
+bool CMkrDialog::FillOrDrop(const char* message) {
+    try {
+        FillMarkerList();
+        return true;
+    } catch (const std::bad_alloc&) {
+        // A view that cannot be listed whole is not shown at all.
+        model_.dropView();
+        ClearDisplay();
+        host_.showMessage(message);
+        return false;
+    }
 }
 
 void CMkrDialog::ShowMarker() {
-    ViewList& view = lib_.session.view;
-    if (locationCombo_) locationCombo_->clear();
+    ViewList& view = model_.view();
+    ClearLocations();
     if (markerList_) markerList_->setCurrentSelection(view.currentMarker);
     view.shownLocationCount = 0;
-    Marker* m = CurrentMarker();
+    Marker* m = model_.currentMarker();
     if (!m) return;
 
     const char* counter = "0/0";
     char counterText[32];
-    std::optional<std::string> report;
-    if (m->locationCount <= 0) {
-        EnableLocationCommands(false);
+    Controller::ShownLocations shown = model_.showLocations();
+    if (locationCombo_)
+        for (const std::string& row : shown.rows)
+            locationCombo_->add(row);
+    if (view.shownLocationCount > 0) {
+        EnableLocationCommands(true);
+        if (locationCombo_) locationCombo_->setCurrentSelection(0);
+        std::snprintf(counterText, sizeof counterText, "%d/%d", 1, view.shownLocationCount);
+        counter = counterText;
     } else {
-        for (std::int32_t i = 0; i < m->locationCount; ++i) {
-            const MarkerLocation& loc = m->locations[i];
-            if (!KindShown(loc.kindCode)) continue;
-            std::string entry;
-            if (loc.isDesignObject == 1)
-                entry = std::string(loc.kindText ? loc.kindText : "") + " " +
-                        (loc.drawingName ? loc.drawingName : "");
-            else if (loc.isDesignObject == 0)
-                entry = LocationText(loc);
-            if (locationCombo_) locationCombo_->add(entry);
-            if (view.shownLocationCount++ == 0) report = LocationText(loc);
-        }
-        if (view.shownLocationCount > 0) {
-            EnableLocationCommands(true);
-            if (locationCombo_) locationCombo_->setCurrentSelection(0);
-            std::snprintf(counterText, sizeof counterText, "%d/%d", 1, view.shownLocationCount);
-            counter = counterText;
-            view.currentLocation = 0;
-        } else {
-            EnableLocationCommands(false);
-        }
+        EnableLocationCommands(false);
     }
     SetText(kCtlLocationCounter, counter);
 
@@ -361,40 +352,38 @@ void CMkrDialog::ShowMarker() {
 
     // The host is told last, so that whatever it does from its callback
     // finds the window complete.
-    if (report) lib_.notifyLocation(*report);
+    if (shown.report) host_.notifyLocation(*shown.report);
 }
 
 void CMkrDialog::Navigate(int command) {
-    ViewList& view = lib_.session.view;
-    if (locationCombo_) locationCombo_->clear();
+    ViewList& view = model_.view();
+    ClearLocations();
     if (detailEdit_) detailEdit_->setText("");
-    if (view.lastViewIndex < 0) return;
+    MarkerMove move;
     switch (command) {
     case kCmdFirstMarker:
-        view.currentMarker = 0;
+        move = MarkerMove::First;
         break;
     case kCmdLastMarker:
-        view.currentMarker = view.lastViewIndex;
+        move = MarkerMove::Last;
         break;
     case kCmdNextMarker:
-        view.currentMarker =
-            view.currentMarker + 1 > view.lastViewIndex ? 0 : view.currentMarker + 1;
-        if (view.currentMarker < 0) view.currentMarker = 0;
+        move = MarkerMove::Next;
         break;
     case kCmdPreviousMarker:
-        view.currentMarker = view.currentMarker <= 0 ? view.lastViewIndex : view.currentMarker - 1;
+        move = MarkerMove::Previous;
         break;
     default:
         return;
     }
+    if (!model_.moveMarker(move)) return;
     SetCounter(kCtlMarkerCounter, view.currentMarker + 1, view.lastViewIndex + 1);
     ShowMarker();
 }
 
 void CMkrDialog::OnMarkerSelected() {
-    ViewList& view = lib_.session.view;
-    int row = markerList_ ? markerList_->currentSelection() : -1;
-    view.currentMarker = row <= view.lastViewIndex ? row : -1;
+    ViewList& view = model_.view();
+    model_.selectRow(markerList_ ? markerList_->currentSelection() : -1);
     if (detailEdit_) detailEdit_->setText("");
     SetCounter(kCtlMarkerCounter, view.currentMarker + 1, view.lastViewIndex + 1);
     ShowMarker();
@@ -402,42 +391,24 @@ void CMkrDialog::OnMarkerSelected() {
 
 // --- Location list
 
-int CMkrDialog::LocationSelection() {
-    return locationCombo_ ? locationCombo_->currentSelection() : -1;
-}
-
-int CMkrDialog::LocationToEntry(int row) const {
-    const Marker* m = CurrentMarker();
-    if (!m || row < 0) return -1;
-    int count = -1;
-    for (std::int32_t i = 0; i < m->locationCount; ++i) {
-        if (KindShown(m->locations[i].kindCode) && ++count == row) return i;
-    }
-    return -1;
-}
-
 void CMkrDialog::OnLocationSelected() {
-    ViewList& view = lib_.session.view;
-    view.currentLocation = LocationSelection();
-    const Marker* m = CurrentMarker();
+    ViewList& view = model_.view();
+    model_.locationRow = locationCombo_ ? locationCombo_->currentSelection() : -1;
+    view.currentLocation = model_.locationRow;
+    const Marker* m = model_.currentMarker();
     if (!m) return;
     SetCounter(kCtlLocationCounter, view.currentLocation + 1, view.shownLocationCount);
-    int index = LocationToEntry(view.currentLocation);
+    int index = model_.locationToEntry(view.currentLocation);
     if (index < 0) return;
     const MarkerLocation& loc = m->locations[index];
     if (loc.isDesignObject != 0 && loc.isDesignObject != 1) return;
-    lib_.notifyLocation(LocationText(loc));
+    host_.notifyLocation(Controller::locationText(loc));
 }
 
 void CMkrDialog::StepLocation(int direction) {
-    ViewList& view = lib_.session.view;
-    if (view.lastViewIndex < 0 || view.shownLocationCount <= 0 || !locationCombo_) return;
-    int s = LocationSelection();
-    int n;
-    if (direction > 0)
-        n = s + 1 >= view.shownLocationCount || s < 0 ? 0 : s + 1;
-    else
-        n = s <= 0 || s >= view.shownLocationCount ? view.shownLocationCount - 1 : s - 1;
+    if (!locationCombo_) return;
+    int n = model_.stepLocation(direction);
+    if (n < 0) return;
     locationCombo_->setCurrentSelection(n);
     OnLocationSelected();
 }
@@ -446,7 +417,6 @@ void CMkrDialog::StepLocation(int direction) {
 
 void CMkrDialog::ToggleDetail() {
     Window& w = *window_;
-    Rect r = w.windowRect();
     Menu* bar = w.menuBar();
     Menu* view = bar ? bar->popup(kMenuPosView) : nullptr;
     Control* label = w.control(kCtlDetailLabel);
@@ -456,7 +426,7 @@ void CMkrDialog::ToggleDetail() {
         if (label) label->setVisible(true);
         if (detailEdit_) detailEdit_->setVisible(true);
         UpdateMinTrackSize();
-        w.setWindowRect({r.left, r.top, r.left + fullWidth_, r.top + fullHeight_});
+        w.resize(fullWidth_, fullHeight_);
         detailShown_ = true;
     } else {
         SetText(kCtlDetailButton, "Detail >>");
@@ -464,7 +434,7 @@ void CMkrDialog::ToggleDetail() {
         if (label) label->setVisible(false);
         if (detailEdit_) detailEdit_->setVisible(false);
         UpdateMinTrackSize();
-        w.setWindowRect({r.left, r.top, r.left + compactWidth_, r.top + compactHeight_});
+        w.resize(compactWidth_, compactHeight_);
         detailShown_ = false;
     }
 }
@@ -474,7 +444,7 @@ void CMkrDialog::ToggleToolBar() {
     if (!toolBar_) return;
     bool wasVisible = w.isVisible();
     w.show(ShowCommand::Hide);
-    int h = toolBar_->screenRect().height();
+    int h = toolBar_->rect().height();
     Menu* bar = w.menuBar();
     Menu* view = bar ? bar->popup(kMenuPosView) : nullptr;
     int dy;
@@ -491,18 +461,19 @@ void CMkrDialog::ToggleToolBar() {
     fullHeight_ += dy;
     compactHeight_ += dy;
     UpdateMinTrackSize();
-    Rect r = w.windowRect();
-    w.setWindowRect({r.left, r.top, r.right, r.bottom + dy});
+    Size size = w.clientSize();
+    w.resize(size.width, size.height + dy);
     // The window shows again; one that was hidden (its host hid it) stays so.
     if (wasVisible) w.show(ShowCommand::Show);
 }
 
 void CMkrDialog::OnSize(const Event& event) {
-    if (event.sizeKind == SizeKind::Minimized || lib_.windowReady != 1) return;
+    if (event.sizeKind == SizeKind::Minimized || windowReady_ != 1) return;
     Window& w = *window_;
-    Rect r = w.windowRect();
-    int width = std::abs(r.width());
-    int height = std::abs(r.height());
+    // From the window's size as it is now, not from the event's.
+    Size size = w.clientSize();
+    int width = std::abs(size.width);
+    int height = std::abs(size.height);
     int dx = width - fullWidth_;
     fullWidth_ += dx;
     compactWidth_ += dx;
@@ -539,155 +510,104 @@ void CMkrDialog::OnSize(const Event& event) {
 // --- Delete and undo
 
 void CMkrDialog::OnDelete() {
-    LibraryState& lib = lib_;
-    ViewList& view = lib.session.view;
-    if (locationCombo_) locationCombo_->clear();
+    ViewList& view = model_.view();
+    ClearLocations();
     if (detailEdit_) detailEdit_->setText("");
     if (view.currentMarker < 0) {
-        lib.showMessage("No marker selected for deletion.");
+        host_.showMessage("No marker selected for deletion.");
         return;
     }
     if (view.lastViewIndex < 0 || !view.viewArray) return;
     EnableUndo(true);
-    std::vector<Marker*>& slots = *view.viewArray;
-    // The previous deletion becomes final.
-    if (view.pendingDeletedSlot != -1) {
-        auto slot = static_cast<std::size_t>(view.pendingDeletedSlot);
-        if (slot < slots.size()) {
-            slots.erase(slots.begin() + static_cast<std::ptrdiff_t>(slot));
-            slots.push_back(nullptr);
-        }
-        view.pendingDeletedSlot = -1;
+    // A pending deletion becomes final: its row is gone from the list
+    // already, only its slot closes.
+    int slot = model_.deleteMarker(markerList_ ? markerList_->currentSelection() : -1);
+    if (slot < 0) return;
+    if (view.lastViewIndex < 0) host_.showMessage("All markers were deleted.");
+    if (markerList_) {
+        markerList_->rowsRemoved(slot, 1);
+        markerList_->setCurrentSelection(view.currentMarker);
     }
-    int row = markerList_ ? markerList_->currentSelection() : -1;
-    if (row < 0 || row > view.lastViewIndex) row = view.currentMarker;
-    Marker* m = slots[static_cast<std::size_t>(row)];
-    if (!m) return;
-    view.pendingDeletedSlot = row;
-    m->deleted = 1;
-    lib.pendingDeletedMarker = m;
-    lib.pendingRuleName = m->ruleEntry;
-    if (RuleEntry* rule = lib.pendingRuleName) {
-        if (--rule->markerCount == 0) lib.session.rules.takeOut(rule);
-    }
-    if (ObjectKindSet* kinds = lib.session.kindSets.find(lib.session.store.kindSetIndex)) {
-        if (m->locationCount <= 0) {
-            --kinds->back().useCount;
-        } else {
-            for (std::int32_t i = 0; i < m->locationCount; ++i) {
-                auto code = static_cast<std::size_t>(m->locations[i].kindCode);
-                if (code < kinds->size()) --(*kinds)[code].useCount;
-            }
-        }
-    }
-    --view.lastViewIndex;
-    if (view.lastViewIndex < 0) lib.showMessage("All markers were deleted.");
-    if (markerList_) markerList_->remove(view.pendingDeletedSlot);
-    if (view.currentMarker > view.lastViewIndex) view.currentMarker = view.lastViewIndex;
-    if (markerList_) markerList_->setCurrentSelection(view.currentMarker);
     if (view.currentMarker >= 0) {
         ShowMarker();
     } else {
         SetText(kCtlMarkerCounter, "0/0");
-        std::uint64_t generation = lib.generation();
-        lib.notifyUpdate();
+        std::uint64_t generation = host_.generation();
+        host_.notifyUpdate();
         // A host that undid the deletion from the callback has shown the
         // marker again.
-        if (lib.generation() != generation || !Alive() || view.lastViewIndex >= 0) return;
+        if (host_.generation() != generation || !Alive() || view.lastViewIndex >= 0) return;
         SetText(kCtlLocationCounter, "0/0");
-        if (locationCombo_) locationCombo_->clear();
+        ClearLocations();
     }
 }
 
 void CMkrDialog::OnUndo() {
-    LibraryState& lib = lib_;
-    ViewList& view = lib.session.view;
-    if (view.pendingDeletedSlot == -1 || !lib.pendingDeletedMarker) return;
-    int p = view.pendingDeletedSlot;
-    Marker* m = lib.pendingDeletedMarker;
-    std::uint64_t generation = lib.generation();
-    lib.notifyUpdate();
+    ViewList& view = model_.view();
+    if (!model_.canUndo()) return;
+    int slot = view.pendingDeletedSlot;
+    std::uint64_t generation = host_.generation();
+    host_.notifyUpdate();
     // A host that closed the window or loaded a file from the callback ends
     // the undo: the marker stays deleted.
-    if (lib.generation() != generation || !Alive() || view.pendingDeletedSlot != p) return;
-    m->deleted = 0;
-    ++view.lastViewIndex;
-    if (locationCombo_) locationCombo_->clear();
+    if (host_.generation() != generation || !Alive() || view.pendingDeletedSlot != slot ||
+        !model_.canUndo())
+        return;
+    model_.undo();
+    ClearLocations();
     if (detailEdit_) detailEdit_->setText("");
     if (markerList_) {
         // The row comes back as the list showed it: cut at a carriage return.
-        const char* text = m->shortMessage ? m->shortMessage : "";
-        markerList_->insert(p, std::string_view(text, std::strcspn(text, "\r")));
-        markerList_->setCurrentSelection(p);
+        markerList_->rowsInserted(slot, 1);
+        markerList_->setCurrentSelection(slot);
     }
-    view.currentMarker = p;
-    view.pendingDeletedSlot = -1;
-    lib.pendingDeletedMarker = nullptr;
     EnableUndo(false);
-    if (ObjectKindSet* kinds = lib.session.kindSets.find(lib.session.store.kindSetIndex)) {
-        if (m->locationCount <= 0) {
-            ++kinds->back().useCount;
-        } else {
-            for (std::int32_t i = 0; i < m->locationCount; ++i) {
-                auto code = static_cast<std::size_t>(m->locations[i].kindCode);
-                if (code < kinds->size()) ++(*kinds)[code].useCount;
-            }
-        }
-    }
-    if (RuleEntry* rule = lib.pendingRuleName) {
-        if (++rule->markerCount == 1) lib.session.rules.putBack(rule);
-    }
     ShowMarker();
 }
 
 void CMkrDialog::OnContextMenu(const Event& event) {
     if (event.id != kCtlMarkerList) return;
-    const ViewList& view = lib_.session.view;
     PopupMenuItem items[] = {
         {kCmdDelete, "Delete Marker", markerList_ && markerList_->count() > 0},
-        {kCmdUndo, "Undo Marker",
-         view.pendingDeletedSlot != -1 && lib_.pendingDeletedMarker != nullptr},
+        {kCmdUndo, "Undo Marker", model_.canUndo()},
     };
     int command = window_->trackPopupMenu(items, event.point);
     if (command != 0) OnCommand(command);
 }
 
 void CMkrDialog::OnClose() {
-    LibraryState& lib = lib_;
-    lib.notifyUpdate();
+    host_.notifyUpdate();
     if (!Alive()) return;
-    lib.destroyWindow();
-    lib.pendingRuleName = nullptr;
-    lib.windowReady = 0;
+    host_.closeWindow();
 }
 
 void CMkrDialog::OnHelp() {
-    lib_.platform().showHelp(helpFile_, kHelpMarkerWindow);
+    host_.platform().showHelp(helpFile_, kHelpMarkerWindow);
 }
 
 // --- File commands
 
 void CMkrDialog::OnSave() {
-    const auto& name = lib_.session.markerFileName;
-    saveMarkerFile(lib_.session, name ? name->c_str() : nullptr);
+    const auto& name = host_.session().markerFileName;
+    saveMarkerFile(host_.session(), name ? name->c_str() : nullptr);
 }
 
 void CMkrDialog::OnSaveAs() {
     FileDialogArgs args;
     args.title = "Save Marker File";
     args.defaultExtension = "mkr";
-    std::optional<std::string> path = lib_.platform().saveFileName(args);
-    if (path) saveMarkerFile(lib_.session, path->c_str());
+    args.filters = markerFileFilters();
+    std::optional<std::string> path = host_.platform().saveFileName(args);
+    if (path) saveMarkerFile(host_.session(), path->c_str());
 }
 
 void CMkrDialog::OnLoad() {
-    std::string cwd(4096, '\0');
-    if (!getcwd(cwd.data(), cwd.size())) cwd.clear();
-    cwd.resize(std::strlen(cwd.c_str()));
+    std::string cwd = os::currentDirectory();
     FileDialogArgs args;
     args.title = "Load Marker File";
     args.initialDirectory = cwd;
-    std::optional<std::string> path = lib_.platform().openFileName(args);
+    args.filters = markerFileFilters();
+    std::optional<std::string> path = host_.platform().openFileName(args);
     if (path) LoadChosenFile(*path);
 }
 
@@ -702,8 +622,11 @@ void CMkrDialog::OnDropFiles(const Event& event) {
 }
 
 void CMkrDialog::LoadChosenFile(const std::string& path) {
-    LibraryState& lib = lib_;
-    ViewList& view = lib.session.view;
+    // Not while a file is being read (a diagnostic of that file is on the
+    // way to the host): the reader would go on in a state the new load
+    // replaced.
+    if (host_.loading()) return;
+    ViewList& view = model_.view();
     SetText(kCtlLocationCounter, "0/0");
     ClearDisplay();
     view.lastViewIndex = -1;
@@ -711,51 +634,42 @@ void CMkrDialog::LoadChosenFile(const std::string& path) {
     view.currentMarker = -1;
     view.pendingDeletedSlot = -1;
     if (view.viewArray) {
-        lib.notifyReset();
-        lib.notifyUpdate();
+        host_.notifyReset();
+        host_.notifyUpdate();
         if (!Alive()) return;
     }
-    lib.load(path.c_str());
+    host_.load(path.c_str());
     if (!Alive()) return;
-    bool listed = false;
-    if (view.lastViewIndex >= 0) {
-        try {
-            FillMarkerList();
-            listed = true;
-        } catch (const std::bad_alloc&) {
-            // A file that cannot be listed whole is not shown at all.
-            view.viewArray.reset();
-            view.lastViewIndex = view.currentMarker = -1;
-            lib.showMessage("Not enough memory to read the marker file.");
-        }
-    }
+    bool listed =
+        view.lastViewIndex >= 0 && FillOrDrop("Not enough memory to read the marker file.");
     if (listed) {
-        lib.notifyUpdate();
+        host_.notifyUpdate();
         if (!Alive()) return;
     } else {
         // A host that loaded a file from the callbacks above may have filled
         // the list again: nothing of that file is held now.
         ClearDisplay();
-        lib.session.markerFileName.reset();
+        host_.session().markerFileName.reset();
     }
-    if (lib.session.markerFileName) {
+    if (host_.session().markerFileName) {
         Navigate(kCmdFirstMarker);
         if (!Alive()) return;
-        lib.notifyUpdate();
+        host_.notifyUpdate();
     }
 }
 
 void CMkrDialog::OnFilter() {
-    LibraryState& lib = lib_;
     {
-        CMkrFilter filter(lib, *this);
-        filter.DoModal();
+        CMkrFilter filter(host_);
+        filter.DoModal(*window_);
     }
+    // The filter refreshed the live window, which may be another one when
+    // the host closed and reopened the window meanwhile.
     if (!Alive()) return;
-    if (lib.session.markerFileName) {
+    if (host_.session().markerFileName) {
         Navigate(kCmdFirstMarker);
         if (!Alive()) return;
-        lib.notifyUpdate();
+        host_.notifyUpdate();
     }
 }
 

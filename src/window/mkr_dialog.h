@@ -1,22 +1,20 @@
 // CMkrDialog: the marker window. Its behaviour (layout, display, navigation,
 // delete and undo, file commands, the filter command) is written here once,
-// against the platform interface; backends only draw it.
+// against the platform interface; backends only draw it. What it shows comes
+// from the view model (Controller); the window keeps only its layout.
 #pragma once
 
 #include "platform/platform.h"
+#include "window/window_host.h"
 
 #include <optional>
 #include <string>
 
 namespace mkr {
 
-class LibraryState;
-struct Marker;
-struct MarkerLocation;
-
-class CMkrDialog final : public WindowHandler {
+class CMkrDialog final : public WindowHandler, private RowSource {
   public:
-    explicit CMkrDialog(LibraryState& library);
+    explicit CMkrDialog(WindowHost& host);
     ~CMkrDialog() override;
     CMkrDialog(const CMkrDialog&) = delete;
     CMkrDialog& operator=(const CMkrDialog&) = delete;
@@ -25,6 +23,9 @@ class CMkrDialog final : public WindowHandler {
     void Create();
     void Hide();
     Window& window() { return *window_; }
+    // 1 once the window's initialisation is complete: resizes before that
+    // change nothing.
+    int WindowReady() const { return windowReady_; }
 
     void onEvent(Window& window, const Event& event) override;
 
@@ -36,49 +37,52 @@ class CMkrDialog final : public WindowHandler {
     void EnableUndo(bool enabled);
     // Rebuilds the marker list from the view list; no marker is current.
     void FillMarkerList();
+    // FillMarkerList; when memory runs out, the view is dropped, the window
+    // emptied and message shown. Answers whether the list was filled.
+    bool FillOrDrop(const char* message);
     // Shows the marker at currentMarker: selection, locations, detail pane,
     // counters; reports its first shown location to the host.
     void ShowMarker();
     // Runs a command as the menu, tool bar or an accelerator would.
     void OnCommand(int command);
-    void OnLocationSelected();
     // Next (+1) or previous (-1) shown location, wrapping around.
     void StepLocation(int direction);
-    int LocationSelection();
     // The help file that the window's creation chose (empty: the host's own).
     const std::string& HelpFile() const { return helpFile_; }
     // Previous Marker is offered exactly while a marker is current.
     void UpdateCommandUI();
 
-    // Index into the current marker's locations of location-list row `row`;
-    // -1 when there is no such row.
-    int LocationToEntry(int row) const;
-
   private:
-    LibraryState& lib_;
+    WindowHost& host_;
+    Controller& model_;
     std::unique_ptr<Window> window_;
     ListBox* markerList_ = nullptr;
     ComboBox* locationCombo_ = nullptr;
     Edit* detailEdit_ = nullptr;
     ToolBar* toolBar_ = nullptr;
+    // Client sizes with the detail pane shown and hidden.
     int fullWidth_ = 0, fullHeight_ = 0;
     int compactWidth_ = 0, compactHeight_ = 0;
     bool detailShown_ = false;
+    int windowReady_ = 0;
     std::optional<FontSpec> font_;
     std::string helpFile_; // empty: the host's own help file
 
+    // RowSource: the marker list's rows, straight from the view model.
+    int rowCount() const override { return model_.rowCount(); }
+    std::string_view rowText(int row) const override { return model_.rowText(row); }
+
     void OnInitDialog();
-    Marker* CurrentMarker() const;
-    bool KindShown(int kindCode) const;
-    static std::string LocationText(const MarkerLocation& location);
     void SetText(int controlId, const std::string& text);
     void SetCounter(int controlId, int position, int count);
+    void ClearLocations();
     void EnableLocationCommands(bool enabled);
     void UpdateMinTrackSize();
     bool MenuChecked(int command);
 
     void Navigate(int command);
     void OnMarkerSelected();
+    void OnLocationSelected();
     void ToggleDetail();
     void ToggleToolBar();
     void OnSize(const Event& event);
@@ -93,7 +97,7 @@ class CMkrDialog final : public WindowHandler {
     void OnDropFiles(const Event& event);
     void LoadChosenFile(const std::string& path);
     void OnFilter();
-    bool Alive() const;
+    bool Alive();
 };
 
 } // namespace mkr

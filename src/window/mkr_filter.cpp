@@ -1,6 +1,6 @@
 #include "window/mkr_filter.h"
 
-#include "api/library_state.h"
+#include "session/load.h"
 #include "window/mkr_dialog.h"
 
 #include <cstring>
@@ -12,19 +12,27 @@ namespace {
 constexpr int kPatternLimit = 99; // characters of the kept message pattern
 }
 
-CMkrFilter::CMkrFilter(LibraryState& library, CMkrDialog& markerWindow)
-    : lib_(library), markerWindow_(markerWindow) {}
+CMkrFilter::CMkrFilter(WindowHost& host) : host_(host) {}
 
-CMkrFilter::~CMkrFilter() = default;
+CMkrFilter::~CMkrFilter() {
+    if (ruleList_) ruleList_->setSource(nullptr);
+    if (kindList_) kindList_->setSource(nullptr);
+}
 
-int CMkrFilter::DoModal() {
+int CMkrFilter::DoModal(Window& owner) {
     CreateWindowArgs args;
     args.templateId = kDlgFilter;
-    args.owner = &markerWindow_.window();
-    window_ = lib_.platform().createWindow(args, *this);
+    args.owner = &owner;
+    // The help file is the marker window's: a path set after the window was
+    // made takes effect with the next window, for both Help buttons alike.
+    if (CMkrDialog* live = host_.liveWindow()) helpFile_ = live->HelpFile();
+    window_ = host_.platform().createWindow(args, *this);
     if (!window_) return kIdCancel;
     OnInitDialog();
     int result = window_->runModal();
+    if (ruleList_) ruleList_->setSource(nullptr);
+    if (kindList_) kindList_->setSource(nullptr);
+    ruleList_ = kindList_ = nullptr;
     window_.reset();
     return result;
 }
@@ -33,32 +41,42 @@ void CMkrFilter::OnInitDialog() {
     Window& w = *window_;
     ruleList_ = w.listBox(kCtlRuleList);
     kindList_ = w.listBox(kCtlKindList);
-    Session& session = lib_.session;
+    Session& session = host_.session();
+    generation_ = host_.generation();
 
-    ruleRows_.clear();
+    ruleEntries_.clear();
+    ruleRows_.texts.clear();
     for (RuleEntry* e = session.rules.head; e; e = e->next) {
         if (e->markerCount == 0) continue;
-        e->listIndex = static_cast<std::int32_t>(ruleRows_.size());
-        ruleRows_.push_back(e);
-        if (ruleList_) ruleList_->add(e->ruleName);
+        e->listIndex = static_cast<std::int32_t>(ruleEntries_.size());
+        ruleEntries_.push_back(e);
+        ruleRows_.texts.emplace_back(e->ruleName);
     }
-    kindRows_.clear();
-    if (ObjectKindSet* kinds = session.kindSets.find(session.store.kindSetIndex)) {
+    kindCodes_.clear();
+    kindRows_.texts.clear();
+    ObjectKindSet* kinds = session.kindSets.find(session.store.kindSetIndex);
+    if (kinds) {
         for (ObjectKind& kind : *kinds) {
             if (kind.useCount > 0) {
-                kind.listIndex = static_cast<std::int32_t>(kindRows_.size());
-                kindRows_.push_back(kind.code);
-                if (kindList_) kindList_->add(kind.name.empty() ? "misc" : kind.name);
+                kind.listIndex = static_cast<std::int32_t>(kindCodes_.size());
+                kindCodes_.push_back(kind.code);
+                kindRows_.texts.push_back(kind.name.empty() ? "misc" : kind.name);
             } else {
                 kind.listIndex = -1;
             }
         }
-        for (std::size_t row = 0; row < kindRows_.size(); ++row)
-            if ((*kinds)[static_cast<std::size_t>(kindRows_[row])].used == 1 && kindList_)
-                kindList_->setSelected(static_cast<int>(row), true);
     }
-    for (std::size_t row = 0; row < ruleRows_.size(); ++row)
-        if (ruleRows_[row]->selected == 1 && ruleList_)
+    if (ruleList_) ruleList_->setSource(&ruleRows_);
+    if (kindList_) kindList_->setSource(&kindRows_);
+    if (kinds && kindList_) {
+        for (std::size_t row = 0; row < kindCodes_.size(); ++row) {
+            auto code = static_cast<std::size_t>(kindCodes_[row]);
+            if (code < kinds->size() && (*kinds)[code].used == 1)
+                kindList_->setSelected(static_cast<int>(row), true);
+        }
+    }
+    for (std::size_t row = 0; row < ruleEntries_.size(); ++row)
+        if (ruleEntries_[row]->selected == 1 && ruleList_)
             ruleList_->setSelected(static_cast<int>(row), true);
 
     const FilterSettings& settings = session.filterSettings;
@@ -74,8 +92,8 @@ void CMkrFilter::OnInitDialog() {
 }
 
 void CMkrFilter::onEvent(Window&, const Event& event) {
-    LibraryState::Call call(lib_);
-    if (!call.ok()) return;
+    WindowHost::EventScope scope(host_);
+    if (!scope.ok()) return;
     try {
         switch (event.kind) {
         case EventKind::SelectionChange:
@@ -120,41 +138,49 @@ void CMkrFilter::onEvent(Window&, const Event& event) {
 }
 
 // The list has already toggled the row at its caret; the entry follows it.
+// Rows are looked up by index, and only while they still name the loaded
+// rules: after the host loaded another file they name nothing.
 void CMkrFilter::OnRuleSelChange() {
     int row = ruleList_ ? ruleList_->caret() : -1;
-    if (row < 0 || static_cast<std::size_t>(row) >= ruleRows_.size()) return;
-    RuleEntry* e = ruleRows_[static_cast<std::size_t>(row)];
+    if (!RowsCurrent() || row < 0 || static_cast<std::size_t>(row) >= ruleEntries_.size()) return;
+    RuleEntry* e = ruleEntries_[static_cast<std::size_t>(row)];
     e->selected = e->selected == 1 ? 0 : 1;
 }
 
 void CMkrFilter::OnKindSelChange() {
     int row = kindList_ ? kindList_->caret() : -1;
-    ObjectKindSet* kinds = lib_.session.kindSets.find(lib_.session.store.kindSetIndex);
-    if (!kinds || row < 0 || static_cast<std::size_t>(row) >= kindRows_.size()) return;
-    ObjectKind& kind = (*kinds)[static_cast<std::size_t>(kindRows_[static_cast<std::size_t>(row)])];
+    Session& session = host_.session();
+    ObjectKindSet* kinds = session.kindSets.find(session.store.kindSetIndex);
+    if (!RowsCurrent() || !kinds || row < 0 || static_cast<std::size_t>(row) >= kindCodes_.size())
+        return;
+    auto code = static_cast<std::size_t>(kindCodes_[static_cast<std::size_t>(row)]);
+    if (code >= kinds->size()) return;
+    ObjectKind& kind = (*kinds)[code];
     kind.used = kind.used == 1 ? 0 : 1;
 }
 
 void CMkrFilter::OnSelectAll() {
+    Session& session = host_.session();
     if (ruleList_ && ruleList_->count() > 0)
         ruleList_->setRangeSelected(0, ruleList_->count() - 1, true);
-    for (RuleEntry* e = lib_.session.rules.head; e; e = e->next)
+    for (RuleEntry* e = session.rules.head; e; e = e->next)
         e->selected = 1;
     if (kindList_ && kindList_->count() > 0)
         kindList_->setRangeSelected(0, kindList_->count() - 1, true);
-    if (ObjectKindSet* kinds = lib_.session.kindSets.find(lib_.session.store.kindSetIndex))
+    if (ObjectKindSet* kinds = session.kindSets.find(session.store.kindSetIndex))
         for (ObjectKind& kind : *kinds)
             kind.used = 1;
 }
 
 void CMkrFilter::OnDeselectAll() {
+    Session& session = host_.session();
     if (ruleList_ && ruleList_->count() > 0)
         ruleList_->setRangeSelected(ruleList_->count() - 1, 0, false);
     if (kindList_ && kindList_->count() > 0)
         kindList_->setRangeSelected(kindList_->count() - 1, 0, false);
-    for (RuleEntry* e = lib_.session.rules.head; e; e = e->next)
+    for (RuleEntry* e = session.rules.head; e; e = e->next)
         e->selected = 0;
-    if (ObjectKindSet* kinds = lib_.session.kindSets.find(lib_.session.store.kindSetIndex))
+    if (ObjectKindSet* kinds = session.kindSets.find(session.store.kindSetIndex))
         for (ObjectKind& kind : *kinds)
             kind.used = 0;
 }
@@ -165,7 +191,8 @@ bool CMkrFilter::Checked(int id) {
 }
 
 void CMkrFilter::OnOK() {
-    Session& session = lib_.session;
+    Session& session = host_.session();
+    Controller& model = host_.controller();
     FilterCriteria criteria;
     criteria.exclude = Checked(kCtlExcludeCheck);
     criteria.showInfo = Checked(kCtlInfoCheck);
@@ -193,38 +220,23 @@ void CMkrFilter::OnOK() {
         if (filtered) ApplyFilter(session, &criteria);
     } catch (const std::bad_alloc&) {
         // The records stay; the view is empty until the next OK succeeds.
-        session.view.viewArray.reset();
-        session.view.lastViewIndex = -1;
-        lib_.showMessage("Not enough memory to filter the markers.");
+        model.dropView();
+        host_.showMessage("Not enough memory to filter the markers.");
     }
+    CMkrDialog* live = host_.liveWindow();
     if (session.view.pendingDeletedSlot >= 0) {
-        // Unfiltered, the view still holds the deleted marker: make its
-        // deletion final by closing its slot.
-        auto& slots = session.view.viewArray;
-        auto slot = static_cast<std::size_t>(session.view.pendingDeletedSlot);
-        if (!filtered && slots && slot < slots->size()) {
-            slots->erase(slots->begin() + static_cast<std::ptrdiff_t>(slot));
-            slots->push_back(nullptr);
-        }
-        session.view.pendingDeletedSlot = -1;
-        lib_.pendingDeletedMarker = nullptr;
-        markerWindow_.EnableUndo(false);
+        // Unfiltered, the view still holds the deleted marker: its slot
+        // closes. Either way the deletion is final.
+        model.finalisePendingDeletion(!filtered);
+        if (live) live->EnableUndo(false);
     }
-    try {
-        markerWindow_.FillMarkerList();
-    } catch (const std::bad_alloc&) {
-        session.view.viewArray.reset();
-        session.view.lastViewIndex = session.view.currentMarker = -1;
-        markerWindow_.ClearDisplay();
-        lib_.showMessage("Not enough memory to filter the markers.");
-    }
+    if (live) live->FillOrDrop("Not enough memory to filter the markers.");
     window_->endModal(kIdOk);
 }
 
-// The help file is the marker window's: a path set after the window was made
-// takes effect with the next window, for both Help buttons alike.
+// The marker window's help file, as it was when the dialog opened.
 void CMkrFilter::OnHelp() {
-    lib_.platform().showHelp(markerWindow_.HelpFile(), kHelpFilterDialog);
+    host_.platform().showHelp(helpFile_, kHelpFilterDialog);
 }
 
 } // namespace mkr

@@ -65,9 +65,9 @@ HeadlessWindow::HeadlessWindow(HeadlessPlatform& platform, const DialogTemplate&
     if (const MenuTemplate* menu = findMenu(dialog.menuId))
         menu_ = std::make_unique<HeadlessMenu>(*menu);
     Rect client = mapDialogRect({0, 0, dialog.width, dialog.height});
-    rect_ = {kHeadlessOrigin.x, kHeadlessOrigin.y,
-             kHeadlessOrigin.x + client.width() + 2 * kHeadlessFrame,
-             kHeadlessOrigin.y + client.height() + nonClientHeight()};
+    Size frame = nonClientSize();
+    rect_ = {kHeadlessOrigin.x, kHeadlessOrigin.y, kHeadlessOrigin.x + client.width() + frame.width,
+             kHeadlessOrigin.y + client.height() + frame.height};
     for (const ControlTemplate& t : dialog.controls) {
         ControlState state;
         state.id = t.id;
@@ -202,9 +202,13 @@ int HeadlessWindow::nonClientHeight() const {
            (menu_ ? kHeadlessMenuBar : 0);
 }
 
-Rect HeadlessWindow::clientRect() const {
-    return {0, 0, std::max(0, rect_.width() - 2 * kHeadlessFrame),
-            std::max(0, rect_.height() - nonClientHeight())};
+Size HeadlessWindow::nonClientSize() const {
+    return {2 * kHeadlessFrame, nonClientHeight()};
+}
+
+Size HeadlessWindow::clientSize() const {
+    Size frame = nonClientSize();
+    return {std::max(0, rect_.width() - frame.width), std::max(0, rect_.height() - frame.height)};
 }
 
 Point HeadlessWindow::clientOrigin() const {
@@ -212,23 +216,22 @@ Point HeadlessWindow::clientOrigin() const {
 }
 
 Size HeadlessWindow::clampToMinimum(Size size) const {
-    return {std::max({size.width, minTrack_.width, 2 * kHeadlessFrame}),
-            std::max({size.height, minTrack_.height, nonClientHeight()})};
+    return {std::max({size.width, minClient_.width, 0}),
+            std::max({size.height, minClient_.height, 0})};
 }
 
-void HeadlessWindow::setWindowRect(const Rect& rect) {
-    Rect r = rect;
-    if (r.right < r.left) std::swap(r.left, r.right);
-    if (r.bottom < r.top) std::swap(r.top, r.bottom);
-    Size size = clampToMinimum(r.size());
-    Size before = clientRect().size();
-    rect_ = {r.left, r.top, r.left + size.width, r.top + size.height};
-    Size after = clientRect().size();
+void HeadlessWindow::setClientSize(Size size) {
+    Size client = clampToMinimum(size);
+    Size before = clientSize();
+    Size frame = nonClientSize();
+    rect_.right = rect_.left + client.width + frame.width;
+    rect_.bottom = rect_.top + client.height + frame.height;
+    Size after = clientSize();
     if (!minimized_ && after != before) deliver(resizeEvent(SizeKind::Restored, after));
 }
 
-void HeadlessWindow::setMinTrackSize(Size size) {
-    minTrack_ = size;
+void HeadlessWindow::setMinClientSize(Size size) {
+    minClient_ = size;
 }
 
 Rect HeadlessWindow::mapDialogRect(const Rect& dialogUnits) const {
@@ -236,10 +239,10 @@ Rect HeadlessWindow::mapDialogRect(const Rect& dialogUnits) const {
             dialogUnits.right * kHeadlessDluX, dialogUnits.bottom * kHeadlessDluY};
 }
 
-int HeadlessWindow::trackPopupMenu(std::span<const PopupMenuItem> items, Point screen) {
+int HeadlessWindow::trackPopupMenu(std::span<const PopupMenuItem> items, Point point) {
     PopupMenuRecord record;
     record.windowTemplateId = template_.id;
-    record.point = screen;
+    record.point = point;
     for (const PopupMenuItem& item : items)
         record.items.push_back({item.command, std::string(item.text), item.enabled});
     int wanted = platform_ ? platform_->nextPopupAnswer() : 0;
@@ -263,7 +266,7 @@ int HeadlessWindow::runModal() {
     }
 
     std::shared_ptr<bool> alive = alive_;
-    std::function<void(HeadlessWindow&)> user;
+    std::function<void(WindowDriver&)> user;
     if (platform_) user = platform_->nextModalScript();
     if (user) user(*this);
     // The user closes a dialog that the script left open; a window logic that
@@ -404,31 +407,30 @@ bool HeadlessWindow::typeText(int editId, std::string_view text) {
     return true;
 }
 
-bool HeadlessWindow::resizeByUser(int width, int height) {
+bool HeadlessWindow::resizeByUser(int clientWidth, int clientHeight) {
     if (!userCanAct() || !(template_.style & kWinResizable)) return false;
-    setWindowRect({rect_.left, rect_.top, rect_.left + width, rect_.top + height});
+    setClientSize({clientWidth, clientHeight});
     return true;
 }
 
 bool HeadlessWindow::requestContextMenu(int controlId) {
-    Rect r = rect_;
+    Rect r = clientRect();
     if (controlId != 0) {
         const HeadlessControlBase* c = find(controlId);
         if (!c) return false;
-        Point origin = clientOrigin();
-        r = c->state().rect.offset(origin.x, origin.y);
+        r = c->state().rect;
     }
     return requestContextMenu(controlId, {(r.left + r.right) / 2, (r.top + r.bottom) / 2});
 }
 
-bool HeadlessWindow::requestContextMenu(int controlId, Point screen) {
+bool HeadlessWindow::requestContextMenu(int controlId, Point point) {
     if (!userCanAct()) return false;
     if (controlId != 0) {
         const HeadlessControlBase* c = find(controlId);
         if (!c || !c->state().visible) return false;
     }
     Event event = makeEvent(EventKind::ContextMenu, controlId);
-    event.point = screen;
+    event.point = point;
     deliver(event);
     return true;
 }
@@ -453,12 +455,17 @@ int HeadlessWindow::controlCount() const {
     return static_cast<int>(controls_.size());
 }
 
-const ControlState* HeadlessWindow::controlStateAt(int index) const {
-    if (index < 0 || index >= controlCount()) return nullptr;
-    return &controls_[static_cast<std::size_t>(index)]->state();
+std::optional<ControlState> HeadlessWindow::controlStateAt(int index) const {
+    if (index < 0 || index >= controlCount()) return std::nullopt;
+    return controls_[static_cast<std::size_t>(index)]->state();
 }
 
-const ControlState* HeadlessWindow::controlState(int id) const {
+std::optional<ControlState> HeadlessWindow::controlState(int id) const {
+    const ControlState* s = state(id);
+    return s ? std::optional<ControlState>(*s) : std::nullopt;
+}
+
+const ControlState* HeadlessWindow::state(int id) const {
     const HeadlessControlBase* c = find(id);
     return c ? &c->state() : nullptr;
 }
@@ -472,8 +479,8 @@ int HeadlessWindow::iconId() const {
 int HeadlessWindow::acceleratorTableId() const {
     return acceleratorTableId_;
 }
-Size HeadlessWindow::minTrackSize() const {
-    return minTrack_;
+Size HeadlessWindow::minClientSize() const {
+    return minClient_;
 }
 bool HeadlessWindow::acceptsFiles() const {
     return acceptsFiles_;
@@ -567,7 +574,7 @@ void HeadlessPlatform::scriptHelp(bool opened) {
     helpAnswers_.push_back(opened);
 }
 
-void HeadlessPlatform::scriptModal(std::function<void(HeadlessWindow&)> user) {
+void HeadlessPlatform::scriptModal(std::function<void(WindowDriver&)> user) {
     modalScripts_.push_back(std::move(user));
 }
 
@@ -575,8 +582,8 @@ int HeadlessPlatform::nextPopupAnswer() {
     return popOr(popupAnswers_, 0);
 }
 
-std::function<void(HeadlessWindow&)> HeadlessPlatform::nextModalScript() {
-    return popOr<std::function<void(HeadlessWindow&)>>(modalScripts_, nullptr);
+std::function<void(WindowDriver&)> HeadlessPlatform::nextModalScript() {
+    return popOr<std::function<void(WindowDriver&)>>(modalScripts_, nullptr);
 }
 
 const std::vector<std::string>& HeadlessPlatform::messages() const {
@@ -602,7 +609,7 @@ void HeadlessPlatform::clearRecords() {
     helpRequests_.clear();
 }
 
-HeadlessWindow* HeadlessPlatform::window(int templateId) const {
+HeadlessWindow* HeadlessPlatform::window(int templateId) {
     for (auto it = windows_.rbegin(); it != windows_.rend(); ++it)
         if ((*it)->templateId() == templateId) return *it;
     return nullptr;
@@ -622,6 +629,12 @@ HeadlessPlatform* asHeadless(Platform* platform) {
 
 std::unique_ptr<Platform> createHeadlessBackend() {
     return createHeadlessPlatform();
+}
+
+DrivenPlatform createHeadlessDriven() {
+    auto platform = createHeadlessPlatform();
+    PlatformDriver* driver = platform.get();
+    return {std::move(platform), driver};
 }
 
 } // namespace mkr

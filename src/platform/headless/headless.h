@@ -4,8 +4,9 @@
 // never block; file dialogs, context menus, help and modal dialogs answer what
 // a test scripted.
 //
-// This header is for tests: it adds the hooks through which a test acts as
-// the user and reads the state. The window logic uses only platform.h.
+// Tests drive it through the backend-neutral driver (driver.h), which it
+// implements; this header adds a few readings of its own (screen positions).
+// The window logic uses only platform.h.
 //
 // Geometry (pixels):
 //   - dialog units: the template font's base units are taken as 8 x 16
@@ -16,7 +17,7 @@
 //   - the tool bar is 28 pixels high; a list box row 16 pixels.
 #pragma once
 
-#include "platform/platform.h"
+#include "platform/driver.h"
 
 #include <deque>
 #include <functional>
@@ -41,24 +42,7 @@ class HeadlessControlBase;
 class HeadlessMenu;
 class HeadlessToolBar;
 
-// What every control shows, readable by tests.
-struct ControlState {
-    int id = 0;
-    ControlKind kind = ControlKind::Static;
-    std::uint32_t style = 0; // ControlStyle bits of its template
-    std::string text;        // labels and edit fields
-    Rect rect;               // client coordinates
-    bool visible = true;
-    bool enabled = true;
-    std::optional<FontSpec> font; // none: the template font
-    // Edit fields only.
-    int tabStops = 0;  // dialog units; 0: the default
-    int textLimit = 0; // characters the user can type; 0: no limit
-    int firstVisibleLine = 0;
-    int firstVisibleColumn = 0;
-};
-
-class HeadlessWindow final : public Window {
+class HeadlessWindow final : public Window, public WindowDriver {
   public:
     HeadlessWindow(HeadlessPlatform& platform, const DialogTemplate& dialog,
                    const CreateWindowArgs& args, WindowHandler& handler);
@@ -82,74 +66,56 @@ class HeadlessWindow final : public Window {
     bool show(ShowCommand command) override;
     bool isVisible() const override;
     bool isMinimized() const override;
-    Rect windowRect() const override;
-    Rect clientRect() const override;
-    void setWindowRect(const Rect& rect) override;
-    void setMinTrackSize(Size size) override;
+    Size clientSize() const override;
+    void setClientSize(Size size) override;
+    void setMinClientSize(Size size) override;
     Rect mapDialogRect(const Rect& dialogUnits) const override;
-    int trackPopupMenu(std::span<const PopupMenuItem> items, Point screen) override;
+    int trackPopupMenu(std::span<const PopupMenuItem> items, Point point) override;
     int runModal() override;
     void endModal(int result) override;
 
-    // --- Acting as the user. Each delivers the events that a native backend
-    // would deliver and answers whether the action happened: a user cannot
-    // act on a window that is hidden, minimised or disabled (the owner of a
-    // running modal dialog), nor on a control that is hidden or disabled,
-    // a menu item or tool-bar button that is disabled, or a row that is not
-    // there.
+    // --- WindowDriver
+    Window& window() override { return *this; }
+    void sendCommand(int command) override;
+    bool chooseMenuItem(int command) override;
+    bool clickToolButton(int command) override;
+    bool pressKey(Key key, std::uint32_t modifiers = kModNone) override;
+    bool clickButton(int controlId) override;
+    bool clickRow(int listId, int row) override;
+    bool doubleClickRow(int listId, int row) override;
+    bool selectComboRow(int comboId, int row) override;
+    bool typeText(int editId, std::string_view text) override;
+    bool resizeByUser(int clientWidth, int clientHeight) override;
+    bool requestContextMenu(int controlId) override;
+    bool requestContextMenu(int controlId, Point point) override;
+    bool dropFiles(std::vector<std::string> paths) override;
+    bool pressClose() override;
+    int controlCount() const override;
+    std::optional<ControlState> controlStateAt(int index) const override;
+    std::optional<ControlState> controlState(int id) const override;
+    std::optional<FontSpec> font() const override;
+    int iconId() const override;
+    int acceleratorTableId() const override;
+    Size minClientSize() const override;
+    bool acceptsFiles() const override;
+    bool isEnabled() const override;
+    bool isModal() const override;
+    Window* owner() const override;
+    std::string toolTip(int command) const override;
 
-    // Delivers a command as the program or the host would, always.
-    void sendCommand(int command);
-    // The menu item of that command (in any pop-up), when it is enabled.
-    bool chooseMenuItem(int command);
-    // The tool-bar button of that command, when the bar is shown.
-    bool clickToolButton(int command);
-    // A key: the accelerator table's command, unless the menu item of that
-    // command is disabled; else Enter runs the default push button, Escape
-    // the Cancel button (kIdCancel) and F1 asks for help.
-    bool pressKey(Key key, std::uint32_t modifiers = kModNone);
-    // A push button or check box: an auto check box toggles; then its id is
-    // delivered as a command.
-    bool clickButton(int controlId);
-    // A click on a list box row: a single-selection list selects it, a
-    // multiple-selection list toggles it; either moves the caret there. A list
-    // with kStyleNotify reports SelectionChange.
-    bool clickRow(int listId, int row);
-    // clickRow, then DoubleClick (lists with kStyleNotify).
-    bool doubleClickRow(int listId, int row);
-    // Picks a row of a drop-down list; reports SelectionChange.
-    bool selectComboRow(int comboId, int row);
-    // Replaces an edit field's text as typing would (held to its text limit;
-    // read-only fields refuse).
-    bool typeText(int editId, std::string_view text);
-    // Drags the frame to a new size (held to the minimum tracking size); the
-    // top-left corner stays.
-    bool resizeByUser(int width, int height);
-    // A right click: ContextMenu with the control under the pointer (0: the
-    // window itself) at the centre of that control, or at the given point.
-    bool requestContextMenu(int controlId);
-    bool requestContextMenu(int controlId, Point screen);
-    // Files dropped on the window; only when it accepts them.
-    bool dropFiles(std::vector<std::string> paths);
-    // The close box.
-    bool pressClose();
+    // Both bases answer these; one definition serves both.
+    using Window::clientRect;
+    using Window::comboBox;
+    using Window::listBox;
 
-    // --- Reading state beyond the interface
-    int controlCount() const; // template controls, then the tool bar
-    const ControlState* controlStateAt(int index) const;
-    const ControlState* controlState(int id) const; // kIdStatic: null
-    Point clientOrigin() const;                     // screen position of the client area
-    std::optional<FontSpec> font() const;
-    int iconId() const;
-    int acceleratorTableId() const;
-    Size minTrackSize() const;
-    bool acceptsFiles() const;
-    bool isEnabled() const;
-    bool isModal() const;
-    Window* owner() const;
-    // The tool tip that the tool bar shows for a button; empty when there is
-    // no such button.
-    std::string toolTip(int command) const;
+    // --- Readings of the headless backend's own
+    // The window's rectangle with its frame, in screen coordinates (while
+    // minimised: where it will be restored to), and the screen position of
+    // the client area.
+    Rect windowRect() const;
+    Point clientOrigin() const;
+    // The state of a control, in place (null when there is none).
+    const ControlState* state(int id) const;
 
   private:
     friend class HeadlessPlatform;
@@ -161,7 +127,8 @@ class HeadlessWindow final : public Window {
     // Hands an event to the handler; answers whether the window still exists.
     bool deliver(const Event& event);
     int nonClientHeight() const;
-    Size clampToMinimum(Size size) const;
+    Size nonClientSize() const;
+    Size clampToMinimum(Size clientSize) const;
 
     HeadlessPlatform* platform_;
     const DialogTemplate& template_;
@@ -178,7 +145,7 @@ class HeadlessWindow final : public Window {
     bool minimized_ = false;
     bool enabled_ = true;
     bool acceptsFiles_ = false;
-    Size minTrack_;
+    Size minClient_;
     int iconId_ = 0;
     int acceleratorTableId_ = 0;
     std::optional<FontSpec> font_;
@@ -188,34 +155,7 @@ class HeadlessWindow final : public Window {
     int modalResult_ = 0;
 };
 
-// What a file dialog was asked.
-struct FileDialogRecord {
-    bool save = false;
-    std::string title;
-    std::string initialDirectory;
-    std::string defaultExtension;
-    std::vector<std::pair<std::string, std::string>> filters; // description, pattern
-};
-
-// A context menu that was shown.
-struct PopupMenuRecord {
-    struct Item {
-        int command = 0;
-        std::string text;
-        bool enabled = true;
-    };
-    int windowTemplateId = 0;
-    Point point;
-    std::vector<Item> items;
-    int answer = 0;
-};
-
-struct HelpRecord {
-    std::string helpFile;
-    int contextId = 0;
-};
-
-class HeadlessPlatform final : public Platform {
+class HeadlessPlatform final : public Platform, public PlatformDriver {
   public:
     HeadlessPlatform() = default;
     ~HeadlessPlatform() override;
@@ -233,37 +173,26 @@ class HeadlessPlatform final : public Platform {
     std::optional<std::string> saveFileName(const FileDialogArgs& args) override;
     bool showHelp(std::string_view helpFile, int contextId) override;
 
-    // --- Scripted answers, each used once, in order. Without one, a file
-    // dialog answers Cancel, a context menu 0, help false, and a modal dialog
-    // is closed by the user at once.
-    void scriptOpenFile(std::optional<std::string> path);
-    void scriptSaveFile(std::optional<std::string> path);
-    // The command the user picks from the next context menu (0: none). A
-    // command that the menu lacks or shows disabled answers 0.
-    void scriptPopupMenu(int command);
-    void scriptHelp(bool opened);
-    // What the user does in the next modal dialog, while it runs. When the
-    // script leaves the dialog running, the user closes it (Close, then Cancel
-    // if the window logic does not end it).
-    void scriptModal(std::function<void(HeadlessWindow&)> user);
-
-    // --- Records
-    const std::vector<std::string>& messages() const;
-    void clearMessages();
-    const std::vector<FileDialogRecord>& fileDialogs() const;
-    const std::vector<PopupMenuRecord>& popupMenus() const;
-    const std::vector<HelpRecord>& helpRequests() const;
-    void clearRecords(); // messages and the other records
-
-    // --- Windows
+    // --- PlatformDriver
+    void scriptOpenFile(std::optional<std::string> path) override;
+    void scriptSaveFile(std::optional<std::string> path) override;
+    void scriptPopupMenu(int command) override;
+    void scriptHelp(bool opened) override;
+    void scriptModal(std::function<void(WindowDriver&)> user) override;
+    const std::vector<std::string>& messages() const override;
+    void clearMessages() override;
+    const std::vector<FileDialogRecord>& fileDialogs() const override;
+    const std::vector<PopupMenuRecord>& popupMenus() const override;
+    const std::vector<HelpRecord>& helpRequests() const override;
+    void clearRecords() override;
     // The newest live window built from that template; null when none.
-    HeadlessWindow* window(int templateId) const;
+    HeadlessWindow* window(int templateId) override;
     const std::vector<HeadlessWindow*>& windows() const;
 
   private:
     friend class HeadlessWindow;
     int nextPopupAnswer();
-    std::function<void(HeadlessWindow&)> nextModalScript();
+    std::function<void(WindowDriver&)> nextModalScript();
     std::optional<std::string> fileDialog(bool save, const FileDialogArgs& args);
 
     std::vector<HeadlessWindow*> windows_;
@@ -271,7 +200,7 @@ class HeadlessPlatform final : public Platform {
     std::deque<std::optional<std::string>> saveAnswers_;
     std::deque<int> popupAnswers_;
     std::deque<bool> helpAnswers_;
-    std::deque<std::function<void(HeadlessWindow&)>> modalScripts_;
+    std::deque<std::function<void(WindowDriver&)>> modalScripts_;
     std::vector<std::string> messages_;
     std::vector<FileDialogRecord> fileDialogs_;
     std::vector<PopupMenuRecord> popupMenus_;

@@ -55,57 +55,63 @@ void HeadlessEdit::type(std::string_view text) {
 }
 
 // ---------------------------------------------------------------------------
-// Rows shared by list boxes and combo boxes
+// List box
 
-template <class Base> int HeadlessItems<Base>::add(std::string_view text) {
-    int row = count();
-    if (this->hasStyle(kStyleSort)) {
-        // The first row that sorts after text.
-        std::size_t low = 0, high = rows_.size();
-        while (low < high) {
-            std::size_t mid = low + (high - low) / 2;
-            if (lessIgnoringCase(text, rows_[mid].text))
-                high = mid;
-            else
-                low = mid + 1;
-        }
-        row = static_cast<int>(low);
-    }
-    return insert(row, text);
+void HeadlessListBox::setSource(const RowSource* source) {
+    source_ = source;
+    rowsReset();
 }
 
-template <class Base> int HeadlessItems<Base>::insert(int row, std::string_view text) {
-    if (row == -1) row = count();
-    if (row < 0 || row > count()) return -1;
-    rows_.insert(static_cast<std::size_t>(row), Row{std::string(text), false});
-    if (selection_ >= row) ++selection_;
+void HeadlessListBox::rowsReset() {
+    count_ = source_ ? std::max(0, source_->rowCount()) : 0;
+    selected_.assign(multiple() ? static_cast<std::size_t>(count_) : 0, false);
+    selection_ = -1;
+    caret_ = count_ > 0 ? 0 : -1;
+    top_ = 0;
+    rowsRead_ = 0;
+}
+
+// As a native list box moves its selection, caret and top row when a string
+// is inserted before or deleted at a row.
+void HeadlessListBox::rowsInserted(int row, int n) {
+    if (row < 0 || row > count_ || n <= 0) return;
+    count_ += n;
+    if (multiple()) selected_.insert(selected_.begin() + row, static_cast<std::size_t>(n), false);
+    if (selection_ >= row) selection_ += n;
     if (caret_ < 0)
         caret_ = 0;
-    else if (caret_ >= row && count() > 1)
-        ++caret_;
-    return row;
+    else if (caret_ >= row && count_ > n)
+        caret_ += n;
 }
 
-template <class Base> bool HeadlessItems<Base>::remove(int row) {
-    if (!inRange(row)) return false;
-    rows_.erase(static_cast<std::size_t>(row));
-    if (selection_ == row)
-        selection_ = -1;
-    else if (selection_ > row)
-        --selection_;
-    if (caret_ > row || caret_ >= count()) --caret_;
-    if (top_ > row || top_ >= count()) top_ = std::max(0, top_ - 1);
-    return true;
+void HeadlessListBox::rowsRemoved(int row, int n) {
+    if (row < 0 || n <= 0 || row + n > count_) return;
+    count_ -= n;
+    if (multiple()) selected_.erase(selected_.begin() + row, selected_.begin() + row + n);
+    for (int i = 0; i < n; ++i) {
+        if (selection_ == row)
+            selection_ = -1;
+        else if (selection_ > row)
+            --selection_;
+    }
+    for (int i = 0; i < n; ++i) {
+        if (caret_ > row || caret_ >= count_) --caret_;
+        if (top_ > row || top_ >= count_) top_ = std::max(0, top_ - 1);
+    }
+    if (count_ == 0) caret_ = -1;
 }
 
-template <class Base> void HeadlessItems<Base>::clear() {
-    rows_.clear();
-    selection_ = -1;
-    caret_ = -1;
-    top_ = 0;
+void HeadlessListBox::rowsChanged(int, int) {
+    // Nothing is kept of a row's text: it is read again when drawn.
 }
 
-template <class Base> void HeadlessItems<Base>::setCurrentSelection(int row) {
+std::string HeadlessListBox::rowText(int row) const {
+    if (!inRange(row) || !source_) return std::string();
+    ++rowsRead_;
+    return std::string(source_->rowText(row));
+}
+
+void HeadlessListBox::setCurrentSelection(int row) {
     if (multiple()) {
         if (inRange(row)) {
             caret_ = row;
@@ -120,26 +126,20 @@ template <class Base> void HeadlessItems<Base>::setCurrentSelection(int row) {
     }
 }
 
-template <class Base> int HeadlessItems<Base>::visibleRows() const {
-    return std::max(1, this->state().rect.height() / kHeadlessRowHeight);
+int HeadlessListBox::visibleRows() const {
+    return std::max(1, state().rect.height() / kHeadlessRowHeight);
 }
 
-template <class Base> void HeadlessItems<Base>::scrollIntoView(int row) {
+void HeadlessListBox::scrollIntoView(int row) {
     if (row < top_)
         top_ = row;
     else if (row >= top_ + visibleRows())
         top_ = row - visibleRows() + 1;
 }
 
-template class HeadlessItems<ListBox>;
-template class HeadlessItems<ComboBox>;
-
-// ---------------------------------------------------------------------------
-// List box
-
 bool HeadlessListBox::isSelected(int row) const {
     if (!inRange(row)) return false;
-    return multiple() ? rows_[static_cast<std::size_t>(row)].selected : row == selection_;
+    return multiple() ? selected_[static_cast<std::size_t>(row)] : row == selection_;
 }
 
 void HeadlessListBox::setSelected(int row, bool selected) {
@@ -150,30 +150,32 @@ void HeadlessListBox::setSelected(int row, bool selected) {
             selection_ = -1;
         return;
     }
-    if (row == -1) {
-        for (std::size_t i = 0; i < rows_.size(); ++i)
-            rows_[i].selected = selected;
-    } else if (inRange(row)) {
-        rows_[static_cast<std::size_t>(row)].selected = selected;
-    }
+    if (row == -1)
+        std::fill(selected_.begin(), selected_.end(), selected);
+    else if (inRange(row))
+        selected_[static_cast<std::size_t>(row)] = selected;
 }
 
 void HeadlessListBox::setRangeSelected(int first, int last, bool selected) {
     if (first > last) std::swap(first, last);
     first = std::max(first, 0);
-    last = std::min(last, count() - 1);
+    last = std::min(last, count_ - 1);
     if (!multiple()) {
         if (first <= last) setSelected(selected ? first : -1, selected);
         return;
     }
     for (int row = first; row <= last; ++row)
-        rows_[static_cast<std::size_t>(row)].selected = selected;
+        selected_[static_cast<std::size_t>(row)] = selected;
 }
 
 std::vector<int> HeadlessListBox::selectedRows() const {
     std::vector<int> rows;
-    for (int row = 0; row < count(); ++row)
-        if (isSelected(row)) rows.push_back(row);
+    if (!multiple()) {
+        if (selection_ >= 0) rows.push_back(selection_);
+        return rows;
+    }
+    for (int row = 0; row < count_; ++row)
+        if (selected_[static_cast<std::size_t>(row)]) rows.push_back(row);
     return rows;
 }
 
@@ -185,17 +187,38 @@ void HeadlessListBox::setCaret(int row) {
 }
 
 void HeadlessListBox::setTopIndex(int row) {
-    top_ = std::clamp(row, 0, std::max(0, count() - 1));
+    top_ = std::clamp(row, 0, std::max(0, count_ - 1));
 }
 
 void HeadlessListBox::click(int row) {
     if (multiple()) {
-        Row& r = rows_[static_cast<std::size_t>(row)];
-        r.selected = !r.selected;
+        selected_[static_cast<std::size_t>(row)] = !selected_[static_cast<std::size_t>(row)];
         setCaret(row);
     } else {
         setCurrentSelection(row);
     }
+}
+
+// ---------------------------------------------------------------------------
+// Combo box
+
+int HeadlessComboBox::add(std::string_view text) {
+    auto at = rows_.end();
+    if (hasStyle(kStyleSort)) {
+        // The first row that sorts after text.
+        at = std::upper_bound(
+            rows_.begin(), rows_.end(), text,
+            [](std::string_view a, const std::string& b) { return lessIgnoringCase(a, b); });
+    }
+    int row = static_cast<int>(at - rows_.begin());
+    rows_.insert(at, std::string(text));
+    if (selection_ >= row) ++selection_;
+    return row;
+}
+
+void HeadlessComboBox::clear() {
+    rows_.clear();
+    selection_ = -1;
 }
 
 // ---------------------------------------------------------------------------

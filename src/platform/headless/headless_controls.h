@@ -27,12 +27,6 @@ class HeadlessControlBase {
     HeadlessWindow& window() const { return window_; }
     bool hasStyle(std::uint32_t style) const { return (state_.style & style) != 0; }
 
-  protected:
-    Rect screenRectOf() const {
-        Point origin = window_.clientOrigin();
-        return state_.rect.offset(origin.x, origin.y);
-    }
-
   private:
     HeadlessWindow& window_;
     ControlState state_;
@@ -54,7 +48,6 @@ template <class Base> class HeadlessControl : public Base, public HeadlessContro
     bool isEnabled() const override { return state().enabled; }
     void setEnabled(bool enabled) override { state().enabled = enabled; }
     Rect rect() const override { return state().rect; }
-    Rect screenRect() const override { return screenRectOf(); }
     void move(const Rect& rect) override { state().rect = rect; }
     void setFont(const FontSpec& font) override { state().font = font; }
 };
@@ -91,93 +84,26 @@ class HeadlessEdit final : public HeadlessControl<Edit> {
     void type(std::string_view text);
 };
 
-// A sequence with a gap at the place of the last insertion or removal, so that
-// removing a row and inserting one at the same place (Delete, then Undo) takes
-// constant time however long the list is.
-template <class T> class GapVector {
+// A list box over its row source. It keeps the row count as of the last
+// notice, the selection and caret, the top row and, in a multiple-selection
+// list, one flag per row; never the rows' texts.
+class HeadlessListBox final : public HeadlessControl<ListBox> {
   public:
-    std::size_t size() const { return items_.size() - gapLength(); }
-    T& operator[](std::size_t i) { return items_[i < gapStart_ ? i : i + gapLength()]; }
-    const T& operator[](std::size_t i) const { return items_[i < gapStart_ ? i : i + gapLength()]; }
-    void insert(std::size_t at, T value) {
-        if (gapLength() == 0)
-            grow(at);
-        else
-            moveGap(at);
-        items_[gapStart_++] = std::move(value);
-    }
-    void erase(std::size_t at) {
-        moveGap(at);
-        items_[gapEnd_++] = T();
-    }
-    void clear() {
-        items_.clear();
-        gapStart_ = gapEnd_ = 0;
-    }
-
-  private:
-    std::vector<T> items_;
-    std::size_t gapStart_ = 0, gapEnd_ = 0; // the gap is items_[gapStart_, gapEnd_)
-
-    std::size_t gapLength() const { return gapEnd_ - gapStart_; }
-    void moveGap(std::size_t at) {
-        while (gapStart_ > at)
-            items_[--gapEnd_] = std::move(items_[--gapStart_]);
-        while (gapStart_ < at)
-            items_[gapStart_++] = std::move(items_[gapEnd_++]);
-    }
-    void grow(std::size_t at) {
-        std::size_t n = size();
-        std::size_t gap = std::max<std::size_t>(16, n);
-        std::vector<T> fresh(n + gap);
-        for (std::size_t i = 0; i < n; ++i)
-            fresh[i < at ? i : i + gap] = std::move((*this)[i]);
-        items_ = std::move(fresh);
-        gapStart_ = at;
-        gapEnd_ = at + gap;
-    }
-};
-
-// Rows and the selection, shared by list boxes and combo boxes.
-template <class Base> class HeadlessItems : public HeadlessControl<Base> {
-  public:
-    using HeadlessControl<Base>::HeadlessControl;
+    using HeadlessControl::HeadlessControl;
 
     std::string text() const override { return std::string(); }
     void setText(std::string_view) override {}
 
-    int count() const override { return static_cast<int>(rows_.size()); }
-    int add(std::string_view text) override;
-    int insert(int row, std::string_view text) override;
-    bool remove(int row) override;
-    void clear() override;
-    std::string rowText(int row) const override {
-        return inRange(row) ? rows_[static_cast<std::size_t>(row)].text : std::string();
-    }
+    void setSource(const RowSource* source) override;
+    void rowsReset() override;
+    void rowsInserted(int row, int count) override;
+    void rowsRemoved(int row, int count) override;
+    void rowsChanged(int first, int last) override;
+    int count() const override { return count_; }
+    std::string rowText(int row) const override;
+
     int currentSelection() const override { return multiple() ? caret_ : selection_; }
     void setCurrentSelection(int row) override;
-
-  protected:
-    struct Row {
-        std::string text;
-        bool selected = false; // multiple-selection lists
-    };
-
-    bool inRange(int row) const { return row >= 0 && row < count(); }
-    bool multiple() const { return this->hasStyle(kStyleMultipleSel); }
-    void scrollIntoView(int row);
-    int visibleRows() const;
-
-    GapVector<Row> rows_;
-    int selection_ = -1; // single-selection lists and combo boxes
-    int caret_ = -1;
-    int top_ = 0;
-};
-
-class HeadlessListBox final : public HeadlessItems<ListBox> {
-  public:
-    using HeadlessItems::HeadlessItems;
-
     bool isSelected(int row) const override;
     void setSelected(int row, bool selected) override;
     void setRangeSelected(int first, int last, bool selected) override;
@@ -191,15 +117,48 @@ class HeadlessListBox final : public HeadlessItems<ListBox> {
 
     // A user's click on a row (in range): select or toggle it, move the caret.
     void click(int row);
+    // The rows the list has read from its source since the last reset: a
+    // list draws only what is visible, so this stays small however long the
+    // list is.
+    int rowsRead() const { return rowsRead_; }
 
   private:
+    bool inRange(int row) const { return row >= 0 && row < count_; }
+    bool multiple() const { return hasStyle(kStyleMultipleSel); }
+    void scrollIntoView(int row);
+    int visibleRows() const;
+
+    const RowSource* source_ = nullptr;
+    int count_ = 0;
+    std::vector<bool> selected_; // multiple-selection lists only
+    int selection_ = -1;         // single-selection lists
+    int caret_ = -1;
+    int top_ = 0;
     int extent_ = 0;
+    mutable int rowsRead_ = 0;
 };
 
-class HeadlessComboBox final : public HeadlessItems<ComboBox> {
+// A combo box holds its few rows itself.
+class HeadlessComboBox final : public HeadlessControl<ComboBox> {
   public:
-    using HeadlessItems::HeadlessItems;
+    using HeadlessControl::HeadlessControl;
+
     std::string text() const override { return rowText(selection_); }
+    void setText(std::string_view) override {}
+    int count() const override { return static_cast<int>(rows_.size()); }
+    int add(std::string_view text) override;
+    void clear() override;
+    std::string rowText(int row) const override {
+        return row >= 0 && row < count() ? rows_[static_cast<std::size_t>(row)] : std::string();
+    }
+    int currentSelection() const override { return selection_; }
+    void setCurrentSelection(int row) override {
+        selection_ = row >= 0 && row < count() ? row : -1;
+    }
+
+  private:
+    std::vector<std::string> rows_;
+    int selection_ = -1;
 };
 
 class HeadlessToolBar final : public HeadlessControl<ToolBar> {

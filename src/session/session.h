@@ -6,9 +6,9 @@
 
 #include "filter/filter.h"
 #include "filter/regex.h"
-#include "io/messages.h"
-#include "io/view_list.h"
+#include "session/view_list.h"
 #include "store/marker_store.h"
+#include "store/messages.h"
 #include "store/object_kinds.h"
 
 #include <optional>

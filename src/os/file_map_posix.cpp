@@ -1,4 +1,4 @@
-#include "io/file_map.h"
+#include "os/file_map.h"
 
 #include <cerrno>
 #include <fcntl.h>

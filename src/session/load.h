@@ -1,8 +1,9 @@
 // Loading a marker file into a Session: read it into the store, collect its
-// rule names, and build the view list with the default filter.
+// rule names, and build the view list with the default filter; filtering and
+// saving the session's markers.
 #pragma once
 
-#include "io/session.h"
+#include "session/session.h"
 
 namespace mkr {
 
@@ -24,5 +25,16 @@ bool readMarkerFile(Session& session, const char* path);
 // Reads a marker file from memory into the session's store, as readMarkerFile
 // does after opening the file.
 bool readMarkerText(Session& session, const char* data, std::size_t size);
+
+// Rebuilds the session's view list from the markers of its store (see
+// selectMarkers for what passes). Answers 0 when some marker passed, else the
+// result of the message shown ("No markers to view in marker file." for a
+// store without markers, "All markers were filtered out." otherwise). Does
+// nothing unless the store's kindSetIndex selects a kind set.
+int ApplyFilter(Session& session, const FilterCriteria* criteria);
+
+// Writes every marker of the session's store that is not deleted, whether or
+// not the filter shows it, to path (see writeMarkerFile).
+bool saveMarkerFile(Session& session, const char* path);
 
 } // namespace mkr

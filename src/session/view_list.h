@@ -36,15 +36,6 @@ struct ViewList {
     }
 };
 
-struct RuleEntry {
-    const char* ruleName = nullptr;
-    std::int32_t selected = 1;
-    std::int32_t markerCount = 0;
-    std::int32_t listIndex = -1;
-    RuleEntry* next = nullptr;
-    RuleEntry* previous = nullptr;
-};
-
 class RuleList {
   public:
     RuleEntry* head = nullptr;

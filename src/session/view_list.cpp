@@ -1,4 +1,4 @@
-#include "io/view_list.h"
+#include "session/view_list.h"
 
 #include "store/bytes.h"
 

@@ -1,0 +1,40 @@
+// The system layer on POSIX systems.
+#include "os/os.h"
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <vector>
+
+namespace mkr::os {
+
+std::string currentDirectory() {
+    std::vector<char> buffer(4096);
+    for (;;) {
+        if (getcwd(buffer.data(), buffer.size())) return std::string(buffer.data());
+        if (errno != ERANGE || buffer.size() > (1u << 20)) return std::string();
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+bool setCurrentDirectory(const char* path) {
+    return path && chdir(path) == 0;
+}
+
+std::size_t pageRound(std::size_t size) noexcept {
+    static const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    return (size + page - 1) / page * page;
+}
+
+void* mapPages(std::size_t size) noexcept {
+    void* p =
+        mmap(nullptr, pageRound(size), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    return p == MAP_FAILED ? nullptr : p;
+}
+
+void unmapPages(void* block, std::size_t size) noexcept {
+    if (block) munmap(block, pageRound(size));
+}
+
+} // namespace mkr::os
