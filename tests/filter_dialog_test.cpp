@@ -397,5 +397,57 @@ TEST_F(FilterDialogTest, HelpUsesTheWindowsHelpFile) {
     }
 }
 
+// The host may load a file, or close and reopen the window, from its own
+// timer or menu while the dialog runs. The dialog's rows then name nothing:
+// clicks on them change nothing (they named freed rule entries and kinds past
+// the end of a smaller set), and OK filters the file now loaded and refreshes
+// the live window.
+TEST_F(FilterDialogTest, AFileLoadedUnderTheDialogIsNotWrittenThrough) {
+    // Nine rules and nine kinds of the graphical set, then the logical file
+    // (three rules, four kinds).
+    const char* kindNames[] = {"instance", "note",    "property",   "segment", "arc",
+                               "pin",      "vlogMap", "vlogModule", "other"};
+    std::string markers;
+    for (int i = 0; i < 9; ++i) {
+        std::string n = std::to_string(i);
+        markers += test::marker("   (severity 40)\n   (short_msg \"g" + n +
+                                    "\")\n   (long_msg \"(G" + n + ") x\")\n   (location\n" +
+                                    designLocation(kindNames[i], "/x") + "   )\n",
+                                "Ombrel", "GRAPHICAL");
+    }
+    TempFile graphical(markerFile(markers));
+    open(graphical);
+    Seen seen = filter([&](WindowDriver& d) {
+        ASSERT_EQ(MkrSetMkrFile(file.path(), "Ombrel", 0), 1);
+        EXPECT_TRUE(d.clickRow(kCtlRuleList, 1));
+        EXPECT_TRUE(d.clickRow(kCtlKindList, 8));
+        EXPECT_TRUE(d.clickButton(kCtlErrorCheck));
+        ok(d);
+    });
+    EXPECT_EQ(seen.rules.size(), 9u);
+    EXPECT_EQ(seen.kinds.size(), 9u);
+    for (const char* name : {"R1", "R2", "R3"})
+        EXPECT_EQ(rule(name)->selected, 1) << name;
+    EXPECT_EQ(used(), (std::vector<int>{1, 1, 1, 1}));
+    EXPECT_EQ(rows(markerList()), (V{"info one", "oversight", "warning abc"}));
+    EXPECT_EQ(MkrGetTotalMarkers(), 3);
+}
+
+TEST_F(FilterDialogTest, OkRefreshesTheWindowTheHostReopenedUnderTheDialog) {
+    open(file);
+    filter([&](WindowDriver& d) {
+        MkrExitMarkers();
+        ASSERT_EQ(MkrSetMkrFile(file.path(), "Ombrel", 0), 1);
+        MkrShowWindow();
+        EXPECT_TRUE(d.clickButton(kCtlErrorCheck));
+        ok(d);
+    });
+    ASSERT_TRUE(win());
+    EXPECT_TRUE(w().isVisible());
+    EXPECT_EQ(rows(markerList()), (V{"info one", "oversight", "warning abc"}));
+    EXPECT_EQ(counters(), (std::pair<std::string, std::string>{"0/3", "0/0"}));
+    EXPECT_EQ(MkrGetTotalMarkers(), 3);
+}
+
 } // namespace
 } // namespace mkr

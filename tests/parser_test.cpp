@@ -307,6 +307,11 @@ TEST(Parser, SyntaxErrors) {
          9, "Missing \"parent_canonical_name\" after \"canonical_name\""},
         {"number too long", markerFile(marker("   (severity " + std::string(600, '4') + ")\n")), 7,
          "Input string too long, limit 512"},
+        // A zero byte ends the input: the error names the zero byte's line,
+        // not the line where the file ends.
+        {"zero byte outside a string",
+         std::string("(marker_file\n (version 1.0)\n (markers\n") + '\0' + good + " )\n)\n", 4,
+         "syntax error"},
         // Lines inside a long message count, so later errors name the true line.
         {"error after a long message",
          markerFile(marker("   (long_msg \"a\nb\nc\")\n   (severity x)\n")), 10, "syntax error"},

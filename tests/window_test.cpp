@@ -1270,6 +1270,19 @@ TEST_F(WindowTest, CallsFromTheMessageCallbackWhileReading) {
              showsBad();
              EXPECT_FALSE(w().isVisible());
          }},
+        // The window's Load and a dropped file are refused alike: the reader
+        // would go on in a reset parser, and a later Save would write the
+        // other file's markers over the dropped one.
+        {"Load command",
+         [&] {
+             platform->scriptOpenFile(std::string(good.path()));
+             EXPECT_TRUE(w().chooseMenuItem(kCmdLoad));
+         },
+         [&] {
+             showsBad();
+             EXPECT_TRUE(platform->fileDialogs().empty());
+         }},
+        {"dropped file", [&] { EXPECT_TRUE(w().dropFiles({good.path()})); }, showsBad},
         {"navigate",
          [] {
              MkrNextMarker();
@@ -1285,6 +1298,7 @@ TEST_F(WindowTest, CallsFromTheMessageCallbackWhileReading) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         open(good);
+        platform->clearRecords();
         onMessageDo = [&](const char*) {
             onMessageDo = nullptr;
             c.inCallback();

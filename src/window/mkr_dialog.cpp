@@ -602,6 +602,7 @@ void CMkrDialog::OnSaveAs() {
 }
 
 void CMkrDialog::OnLoad() {
+    if (host_.loading()) return; // see LoadChosenFile
     std::string cwd = os::currentDirectory();
     FileDialogArgs args;
     args.title = "Load Marker File";
