@@ -1,5 +1,6 @@
 // The headless backend: template geometry, controls, menus, the tool bar,
 // message boxes, scripted dialogs and the events a user's actions deliver.
+#include "glyphs.h"
 #include "platform/headless/headless.h"
 #include "platform/headless/headless_controls.h"
 
@@ -676,6 +677,37 @@ TEST_F(HeadlessTest, HelpRequestsAreRecorded) {
 }
 
 // --- Fonts, resources and the backend choice ---------------------------------
+
+// Every button of the tool bar has its 16 x 15 picture, the icon is 32 x 32,
+// and every character of them is a colour of the palette or transparent.
+TEST(Resources, GlyphsCoverTheToolBar) {
+    const ToolBarTemplate* bar = findToolBar(kToolBarMarkers);
+    ASSERT_NE(bar, nullptr);
+    std::size_t buttons = 0;
+    for (int command : bar->buttons) {
+        if (command == kToolBarSeparator) continue;
+        ++buttons;
+        const Glyph* g = toolBarGlyph(command);
+        ASSERT_NE(g, nullptr) << command;
+        EXPECT_EQ(g->width, bar->buttonWidth);
+        EXPECT_EQ(g->height, bar->buttonHeight);
+    }
+    EXPECT_EQ(toolBarGlyphs().size(), buttons);
+    std::vector<const Glyph*> all;
+    for (const Glyph& g : toolBarGlyphs())
+        all.push_back(&g);
+    all.push_back(&windowIconGlyph());
+    EXPECT_EQ(windowIconGlyph().width, 32);
+    for (const Glyph* g : all) {
+        ASSERT_EQ(g->rows.size(), static_cast<std::size_t>(g->height));
+        for (std::string_view row : g->rows) {
+            ASSERT_EQ(row.size(), static_cast<std::size_t>(g->width));
+            for (char c : row)
+                EXPECT_TRUE(c == '.' || glyphColour(c) != 0) << c;
+        }
+    }
+    EXPECT_EQ(glyphColour('.'), 0u);
+}
 
 TEST(Resources, StringsAndLookups) {
     EXPECT_EQ(loadString(kCmdSaveAs), "\nSave As...");
