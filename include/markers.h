@@ -19,6 +19,13 @@
 #ifndef MARKERS_H
 #define MARKERS_H
 
+/* The version of this header; MkrGetVersion answers the library's. A library
+ * of the same major version serves a host built with this header. */
+#define MARKERS_VERSION_MAJOR 0
+#define MARKERS_VERSION_MINOR 2
+#define MARKERS_VERSION_PATCH 0
+#define MARKERS_VERSION_STRING "0.2.0"
+
 #if defined(_WIN32)
 #if defined(MARKERS_BUILDING)
 #define MKR_API __declspec(dllexport)
@@ -48,6 +55,11 @@ typedef void(MKR_CALL* MkrResetCallback)(void);
  * hostContext the value given to MkrSetMkrFile. Without this callback the
  * library shows these texts in message boxes. */
 typedef void(MKR_CALL* MkrMessageCallback)(const char* message, int code, int hostContext);
+
+/* The library's version, "MAJOR.MINOR.PATCH" (MARKERS_VERSION_STRING of the
+ * header it was built with). The text belongs to the library and never
+ * changes. */
+MKR_API const char* MKR_CALL MkrGetVersion(void);
 
 /* Call once after loading the library, before any other export. */
 MKR_API void MKR_CALL InitMarkersDll(void);

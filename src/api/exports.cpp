@@ -54,6 +54,10 @@ void runNavigation(int command) {
 
 extern "C" {
 
+MKR_API const char* MKR_CALL MkrGetVersion(void) {
+    return MARKERS_VERSION_STRING;
+}
+
 MKR_API void MKR_CALL InitMarkersDll(void) {
     // Resources are compiled into the library; nothing to register.
     guardedVoid([](LibraryState&) {});
