@@ -14,7 +14,44 @@
  * Strings the library returns belong to the library and stay valid until the
  * next load (MkrSetMkrFile, the window's Load command or a dropped file),
  * except the "rule_name" answer of MkrGetSymbolValue, which the host owns and
- * releases with MkrFreeSymbolValue.
+ * releases with MkrFreeSymbolValue. Nothing thrown inside the library ever
+ * reaches the host.
+ *
+ * What the queries answer after each call (N markers shown, K the current
+ * marker, L its shown locations):
+ *
+ *   after                      MkrGetMkrFile  Total  Current  Locations  CurrentLocation
+ *   InitMarkersDll             null           -1     -1       -1         -1
+ *   MkrSetMkrFile answered 1   the path       N      0        0          0
+ *   MkrSetMkrFile answered 0   null           -1     -1       -1         -1
+ *   MkrShowWindow (new window) null           -1     -1       -1         -1
+ *   a marker became current    the path       N      K        L          1 (0 if L = 0)
+ *   MkrExitMarkers, Close      the path       -1     -1       -1         -1
+ *
+ * The window opens hidden (MkrSetMkrFile) or shown (MkrShowWindow). After
+ * MkrExitMarkers or the window's Close command the markers and the path are
+ * kept until the next load, but every count answers -1 until a new window
+ * holds a file again.
+ *
+ * The order of the callbacks:
+ *   MkrSetMkrFile             message (one per diagnostic, while the file is
+ *                             read), then reset, then update; no location.
+ *   MkrFirstMarker, MkrLastMarker, MkrNextMarker, MkrPreviousMarker
+ *                             location (when the new marker has a shown
+ *                             location), then update.
+ *   MkrNextLoc, MkrPrevLoc    location only.
+ *   MkrExitMarkers, Close     update, then the window closes.
+ *   the window's marker commands and clicks
+ *                             location only.
+ *   Delete                    location of the marker now current, or update
+ *                             when none is left.
+ *   Undo                      update, then location.
+ *   Load, a dropped file      reset and update (when a file was shown),
+ *                             message (diagnostics), update, location of the
+ *                             first marker, update.
+ *   Filter (OK or Cancel)     location of the first marker, then update.
+ * A callback may call any export; a load asked for while a file is being read
+ * (from the message callback) is refused.
  */
 #ifndef MARKERS_H
 #define MARKERS_H
@@ -120,15 +157,28 @@ MKR_API void MKR_CALL MkrLastMarker(void);
 MKR_API void MKR_CALL MkrPreviousMarker(void);
 MKR_API void MKR_CALL MkrNextMarker(void);
 
-/* A named value of the current marker or location, letter case ignored:
- * "short_msg", "long_msg", "rule_name", "object_name", "drawing_name",
- * "fileName", "parent_canonical_name". Null when there is no such value or no
- * current marker. Every answer but "rule_name" belongs to the library; the
- * "rule_name" answer is a new text on each call, which the host releases
- * with MkrFreeSymbolValue. */
+/* A named value of the current marker or of its current location, the name
+ * compared ignoring letter case. Null when there is no such value, no current
+ * marker, or (for the location values) no shown location.
+ *   "short_msg"              the marker's short message
+ *   "long_msg"               its long message
+ *   "rule_name"              the text between the first "(" of the long
+ *                            message and the first ")" after it
+ *   "object_name"            the location's object KIND as the file gives it
+ *                            (its "object_kind" or "local_symbol" value), not
+ *                            the object's name: the name is what the location
+ *                            callback receives
+ *   "drawing_name"           a design object's drawing name
+ *   "parent_canonical_name"  a design object's parent canonical name
+ *   "fileName"               a source line's file name
+ * Every answer but "rule_name" belongs to the library (valid until the next
+ * load); the "rule_name" answer is a new text on each call, which the host
+ * releases with MkrFreeSymbolValue. */
 MKR_API const char* MKR_CALL MkrGetSymbolValue(const char* symbolName);
 
-/* Releases a "rule_name" answer of MkrGetSymbolValue (null is ignored). */
+/* Releases a "rule_name" answer of MkrGetSymbolValue, once. Null, a pointer
+ * the library did not hand out this way, and one already released are
+ * ignored. */
 MKR_API void MKR_CALL MkrFreeSymbolValue(const char* value);
 
 #ifdef __cplusplus
