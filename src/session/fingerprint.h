@@ -43,7 +43,10 @@
 namespace mkr {
 
 using Sha256Digest = std::array<std::uint8_t, 32>;
+// SHA-256 (FIPS 180-4), with the processor's SHA instructions where it has
+// them (x86-64); sha256Portable never uses them. Both give the same digest.
 Sha256Digest sha256(std::string_view bytes);
+Sha256Digest sha256Portable(std::string_view bytes);
 
 struct MarkerFingerprint {
     std::array<std::uint8_t, 16> digest{};

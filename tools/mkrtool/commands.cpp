@@ -296,6 +296,10 @@ int runCheck(const Options& o) {
         });
         bool ok;
         try {
+            struct stat st {};
+            Progress progress("checking " + path, stat(path.c_str(), &st) == 0
+                                                      ? static_cast<std::uint64_t>(st.st_size)
+                                                      : 0);
             ok = file.loadWithLines();
         } catch (const ToolError& e) {
             out.flush();

@@ -474,6 +474,18 @@ TEST(Fingerprint, Sha256KnownAnswers) {
               "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0");
 }
 
+// The digest with the processor's SHA instructions (where it has them) is
+// the portable code's, at every length around the block boundaries.
+TEST(Fingerprint, Sha256InstructionsAgreeWithPortableCode) {
+    std::string bytes;
+    std::uint32_t x = 12345;
+    for (std::size_t n = 0; n < 300; ++n) {
+        EXPECT_EQ(mkr::sha256(bytes), mkr::sha256Portable(bytes)) << n;
+        x = x * 1103515245 + 12345;
+        bytes += static_cast<char>(x >> 16);
+    }
+}
+
 class FingerprintOf : public ::testing::Test {
   protected:
     mkr::SilentSink sink;
