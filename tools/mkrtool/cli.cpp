@@ -10,7 +10,7 @@ namespace mkrtool {
 
 namespace {
 
-constexpr const char* kOverview = R"(usage: mkrtool COMMAND [OPTIONS] FILE...
+constexpr const char* kOverview = R"help(usage: mkrtool COMMAND [OPTIONS] FILE...
 
 Reads marker files (.mkr) with the markers library's own reader and filter,
 without a window, for build pipelines.
@@ -27,18 +27,18 @@ Run "mkrtool COMMAND --help" for a command's options.
 exit status: 0 success; 1 check found problems, or diff --fail-on found a new
 marker; 2 a usage error, a file that cannot be read or written, or (except
 for check) a file that is not a readable marker file.
-)";
+)help";
 
-constexpr const char* kCommonOptions = R"(
+constexpr const char* kCommonOptions = R"help(
   -o, --output FILE    write to FILE instead of standard output; FILE appears
                        whole or not at all (written beside it, then renamed)
   --encoding NAME      code page of the marker file's texts: latin1 (default),
                        cp1252, or utf8 (bytes that are not valid UTF-8 are read
                        as Latin-1); output is always UTF-8
   -h, --help           show this help
-)";
+)help";
 
-constexpr const char* kFilterOptions = R"(
+constexpr const char* kFilterOptions = R"help(
 filter (as the marker window's filter dialog; every option narrows the markers):
   --severity LIST      only these severities: info, oversight, warning, error
                        (comma-separated, or the option repeated)
@@ -48,11 +48,12 @@ filter (as the marker window's filter dialog; every option narrows the markers):
                        (repeatable); "misc" is the catch-all kind, which also
                        holds the markers without locations
   --match PATTERN      only markers whose short message matches PATTERN (the
-                       window's ed-style regular expressions: . [] * ^ $ \( \) \1)
+                       window's ed-style regular expressions: . [] * ^ $ \( \) \1,
+                       matched against the file's bytes as they are)
   --exclude            with --match: only markers that do not match
-)";
+)help";
 
-constexpr const char* kCheckHelp = R"(usage: mkrtool check [OPTIONS] FILE...
+constexpr const char* kCheckHelp = R"help(usage: mkrtool check [OPTIONS] FILE...
 
 Reads each file as the library does and prints every diagnostic of its reader
 and filter as FILE:LINE: MESSAGE (FILE: MESSAGE where no line is known; the
@@ -70,9 +71,9 @@ file is missing, unreadable or empty, or on a usage error.
 options:
   -o, --output FILE    write to FILE instead of standard output
   -h, --help           show this help
-)";
+)help";
 
-constexpr const char* kListHelp = R"(usage: mkrtool list [OPTIONS] FILE
+constexpr const char* kListHelp = R"help(usage: mkrtool list [OPTIONS] FILE
 
 One line per marker that the filter passes, in file order.
   text (default)       LOCATION: SEVERITY: SHORT MESSAGE [RULE], where LOCATION
@@ -83,18 +84,18 @@ One line per marker that the filter passes, in file order.
   csv                  RFC 4180 with a header row; see "CSV" below
 options:
   --format text|json|csv
-)";
+)help";
 
-constexpr const char* kStatsHelp = R"(usage: mkrtool stats [OPTIONS] FILE
+constexpr const char* kStatsHelp = R"help(usage: mkrtool stats [OPTIONS] FILE
 
 Counts of the markers that the filter passes: per severity, per rule, per
 object kind (locations; "misc" is the catch-all kind) and the markers without
 locations.
 options:
   --format text|json
-)";
+)help";
 
-constexpr const char* kDiffHelp = R"(usage: mkrtool diff [OPTIONS] OLD NEW
+constexpr const char* kDiffHelp = R"help(usage: mkrtool diff [OPTIONS] OLD NEW
 
 Compares two runs of a rule checker. Markers are matched by fingerprint: a
 digest of tool, class, rule, error number, short message and the sorted
@@ -111,13 +112,15 @@ options:
   --format text|json|csv
   --fail-on SEVERITY   exit 1 when a new marker has this severity or a higher
                        one (info < oversight < warning < error)
-)";
+)help";
 
-constexpr const char* kExportHelp = R"(usage: mkrtool export [OPTIONS] FILE
+constexpr const char* kExportHelp = R"help(usage: mkrtool export [OPTIONS] FILE
 
 Every marker that the filter passes, whole.
   sarif (default)      SARIF 2.1.0: one run, the file's tool as driver with its
-                       rules; level note (Info, OverSight), warning or error;
+                       rules ("(none)" for markers whose long message names no
+                       rule, "()" for the empty rule name); level note (Info,
+                       OverSight), warning or error;
                        the short message as message.text, the long message as
                        properties.longMessage; source lines as physical
                        locations, design objects as logical locations (run.
@@ -131,13 +134,13 @@ options:
   --baseline OLD       (sarif) give each result its baselineState against the
                        markers of OLD (new, unchanged) and add the markers of
                        OLD that are gone as results with baselineState absent
-)";
+)help";
 
-constexpr const char* kCsvNote = R"(
+constexpr const char* kCsvNote = R"help(
 CSV: RFC 4180, UTF-8, CRLF line ends, every text cell quoted. A text cell that
 begins with =, +, -, @, a tab or a carriage return gets a leading ' so that a
 spreadsheet shows it as text and does not run it as a formula.
-)";
+)help";
 
 std::string helpOf(const std::string& command) {
     if (command == "check") return kCheckHelp;
@@ -222,7 +225,7 @@ Options parse(int argc, char** argv, bool& help) {
             std::optional<Encoding> enc = parseEncoding(e);
             if (!enc)
                 throw UsageError{"unknown encoding \"" + e + "\" (use latin1, cp1252 or utf8)"};
-            o.encoding = *enc;
+            o.encoding = o.filter.encoding = *enc;
         } else if (name == "--severity") {
             only(takesFilter);
             addSeverities(o.filter.severities, takeValue());

@@ -220,9 +220,15 @@ void applyFilter(MarkerFile& file, const FilterOptions& f) {
     if (!f.rules.empty()) {
         std::unordered_set<std::string> wanted(f.rules.begin(), f.rules.end());
         std::unordered_set<std::string> found;
+        // A name given on the command line is text: it names the rule whose
+        // name, decoded, is that text (or whose bytes are those).
         for (mkr::RuleEntry* e = s.rules.head; e; e = e->next) {
-            e->selected = wanted.count(e->ruleName) ? 1 : 0;
-            if (e->selected) found.insert(e->ruleName);
+            std::string name = toUtf8(e->ruleName, f.encoding);
+            const char* given = wanted.count(name)          ? name.c_str()
+                                : wanted.count(e->ruleName) ? e->ruleName
+                                                            : nullptr;
+            e->selected = given ? 1 : 0;
+            if (given) found.insert(given);
         }
         for (const std::string& r : f.rules)
             if (!found.count(r))

@@ -22,11 +22,12 @@ namespace mkrtool {
 // The filter options of list, stats, diff and export. They select markers
 // the way the window's filter dialog does (ApplyFilter in criteria mode).
 struct FilterOptions {
-    std::vector<int> severities;      // codes; empty: every severity
-    std::vector<std::string> rules;   // empty: every rule
-    std::vector<std::string> kinds;   // empty: every kind; "misc" is the catch-all
-    std::optional<std::string> match; // pattern on the short message
-    bool exclude = false;             // keep the markers that do not match
+    std::vector<int> severities;          // codes; empty: every severity
+    std::vector<std::string> rules;       // empty: every rule
+    std::vector<std::string> kinds;       // empty: every kind; "misc" is the catch-all
+    std::optional<std::string> match;     // pattern on the short message
+    bool exclude = false;                 // keep the markers that do not match
+    Encoding encoding = Encoding::Latin1; // how rule names given are compared
     bool any() const {
         return !severities.empty() || !rules.empty() || !kinds.empty() || match.has_value();
     }
