@@ -3,6 +3,7 @@
 #include "session/fingerprint.h"
 #include "session/load.h"
 #include "session/view_list.h"
+#include "tools/mkrtool/json_stream.h"
 #include "tools/mkrtool/tool.h"
 
 #include <nlohmann/json.hpp>
@@ -584,38 +585,53 @@ int runExport(const Options& o) {
         std::string h = head.dump();
         h.pop_back();
         b += h + ",\"markers\":[";
+        // Written as it goes, like the SARIF: one object per marker and line.
+        JsonStream json(b);
         for (std::size_t i = 0; i < markers.size(); ++i) {
             const mkr::Marker& m = *markers[i];
-            Json row;
-            row["severity"] = severityName(m.severity);
-            row["severityCode"] = m.severity;
-            row["errorNumber"] = m.errorNumber;
-            row["rule"] = jsonText(ruleOf(m), enc);
-            row["shortMessage"] = jsonText(m.shortMessage, enc);
-            row["longMessage"] = jsonText(m.longMessage, enc);
-            row["fingerprint"] = prints[i].text();
-            Json locs = Json::array();
+            json.raw(i ? ",\n{\"severity\":" : "\n{\"severity\":");
+            json.utf8(severityName(m.severity));
+            json.raw(",\"severityCode\":");
+            json.number(m.severity);
+            json.raw(",\"errorNumber\":");
+            json.number(m.errorNumber);
+            json.raw(",\"rule\":");
+            json.text(ruleOf(m), enc);
+            json.raw(",\"shortMessage\":");
+            json.text(m.shortMessage, enc);
+            json.raw(",\"longMessage\":");
+            json.text(m.longMessage, enc);
+            json.raw(",\"fingerprint\":");
+            json.utf8(prints[i].text());
+            json.raw(",\"locations\":[");
             for (std::int32_t k = 0; k < m.locationCount; ++k) {
                 const mkr::MarkerLocation& loc = m.locations[k];
-                Json l;
-                l["kind"] = jsonText(loc.kindText, enc);
+                json.raw(k ? ",{\"kind\":" : "{\"kind\":");
+                json.text(loc.kindText, enc);
                 if (loc.isDesignObject) {
-                    l["canonicalName"] = jsonText(loc.canonicalName, enc);
-                    l["parentCanonicalName"] = jsonText(loc.parentCanonicalName, enc);
-                    l["drawingName"] = jsonText(loc.drawingName, enc);
+                    json.raw(",\"canonicalName\":");
+                    json.text(loc.canonicalName, enc);
+                    json.raw(",\"parentCanonicalName\":");
+                    json.text(loc.parentCanonicalName, enc);
+                    json.raw(",\"drawingName\":");
+                    json.text(loc.drawingName, enc);
                 } else {
-                    l["fileName"] = jsonText(fileNameOf(loc), enc);
-                    l["lineNumber"] = lineOf(loc);
-                    if (loc.sourceLine && loc.sourceLine->startPosition != -1)
-                        l["startingCharacterPosition"] = loc.sourceLine->startPosition;
-                    if (loc.sourceLine && loc.sourceLine->endPosition != -1)
-                        l["endingCharacterPosition"] = loc.sourceLine->endPosition;
+                    json.raw(",\"fileName\":");
+                    json.text(fileNameOf(loc), enc);
+                    json.raw(",\"lineNumber\":");
+                    json.number(lineOf(loc));
+                    if (loc.sourceLine && loc.sourceLine->startPosition != -1) {
+                        json.raw(",\"startingCharacterPosition\":");
+                        json.number(loc.sourceLine->startPosition);
+                    }
+                    if (loc.sourceLine && loc.sourceLine->endPosition != -1) {
+                        json.raw(",\"endingCharacterPosition\":");
+                        json.number(loc.sourceLine->endPosition);
+                    }
                 }
-                locs.push_back(std::move(l));
+                json.raw("}");
             }
-            row["locations"] = std::move(locs);
-            b += i ? ",\n" : "\n";
-            appendJson(b, row);
+            json.raw("]}");
             out.written();
             progress.update(i, markers.size());
         }
