@@ -2,11 +2,19 @@
 # Installs what building and testing markers needs on Debian 12, skipping what
 # is already there. With --fuzz, also what the fuzz targets need (clang and
 # its libFuzzer and sanitizer runtimes; see fuzz/run.sh).
+#
+# Also installs the SARIF Multitool (npm package @microsoft/sarif-multitool)
+# into build-tools/sarif, where mkrtool's SARIF validation test looks for it
+# and for the SARIF 2.1.0 schema that its platform package ships.
 set -euo pipefail
-packages=(g++ cmake make pkg-config libgtest-dev libgmock-dev libbenchmark-dev)
+cd "$(dirname "$0")/.."
+packages=(g++ cmake make pkg-config libgtest-dev libgmock-dev libbenchmark-dev
+          nlohmann-json3-dev python3-jsonschema)
 if [ "${1:-}" = "--fuzz" ]; then
   packages+=(clang libclang-rt-14-dev)
 fi
+# Node.js and npm for the SARIF Multitool, unless some npm is there already.
+command -v npm >/dev/null 2>&1 || packages+=(nodejs npm)
 missing=()
 for p in "${packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
@@ -16,4 +24,20 @@ if [ ${#missing[@]} -gt 0 ]; then
   [ "$(id -u)" -eq 0 ] || sudo="sudo"
   $sudo apt-get update
   $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y "${missing[@]}"
+fi
+
+sarif_version=5.7.0
+sarif_dir=build-tools/sarif
+multitool="$sarif_dir/node_modules/@microsoft/sarif-multitool-linux/Sarif.Multitool"
+if ! command -v npm >/dev/null 2>&1; then
+  echo "install-deps: npm not found: the SARIF Multitool is not installed and mkrtool's SARIF validation test will be skipped"
+elif [ -f "$multitool" ] && grep -q "\"version\": *\"$sarif_version\"" \
+    "$sarif_dir/node_modules/@microsoft/sarif-multitool/package.json" 2>/dev/null; then
+  : # installed
+else
+  mkdir -p "$sarif_dir"
+  npm install --prefix "$sarif_dir" --no-audit --no-fund --no-save --loglevel=error \
+    "@microsoft/sarif-multitool@$sarif_version"
+  # Its postinstall step only makes the program executable; newer npm skips it.
+  chmod u+x "$multitool"
 fi

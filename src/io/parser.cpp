@@ -40,6 +40,9 @@ void Parser::syntaxError(int token) {
         case ScanError::MissingParentName:
             what = "Missing \"parent_canonical_name\" after \"canonical_name\"";
             break;
+        case ScanError::ReadFailed:
+            what = "Could not read the whole marker file";
+            break;
         case ScanError::None:
             break;
         }

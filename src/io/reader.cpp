@@ -2,7 +2,7 @@
 
 #include "io/parser.h"
 #include "io/scanner.h"
-#include "os/file_map.h"
+#include "os/input_file.h"
 
 #include <new>
 
@@ -19,14 +19,10 @@ void forgetRecords(MarkerStore& store) noexcept {
 }
 
 ReadStatus parseInto(MarkerStore& store, ObjectKindSets& kindSets, MessageSink& messages,
-                     const char* data, std::size_t size, FileMap* map) {
+                     Scanner& scanner) {
     store.recycle();
     store.lastIndex = -1;
     try {
-        Scanner scanner(data, size, store.pool(), &store.texts());
-        // Records keep copies of every text, so the pages already read need
-        // not stay in memory while the rest of a large file is read.
-        if (map) scanner.releaseBehind(map);
         Parser parser(scanner, store, kindSets, messages);
         bool ok = parser.parse();
         store.finishReading();
@@ -36,22 +32,44 @@ ReadStatus parseInto(MarkerStore& store, ObjectKindSets& kindSets, MessageSink& 
         throw;
     }
 }
+
+// The marker file as the scanner's input. The file is closed as soon as its
+// end has been read: a small file before the parser has its first token, so
+// that the host's callbacks, which the parser's diagnostics reach, may already
+// replace it.
+class FileSource : public ScanSource {
+  public:
+    explicit FileSource(os::InputFile& file) : file_(file) {}
+    std::ptrdiff_t read(char* buffer, std::size_t size) override {
+        std::ptrdiff_t n = file_.read(buffer, size);
+        if (n <= 0) file_.close();
+        return n;
+    }
+
+  private:
+    os::InputFile& file_;
+};
 } // namespace
 
 ReadStatus readMarkers(MarkerStore& store, ObjectKindSets& kindSets, MessageSink& messages,
                        const char* data, std::size_t size) {
-    return parseInto(store, kindSets, messages, data, size, nullptr);
+    Scanner scanner(data, size, store.pool(), &store.texts());
+    return parseInto(store, kindSets, messages, scanner);
 }
 
 ReadStatus readMarkers(MarkerStore& store, ObjectKindSets& kindSets, MessageSink& messages,
                        const char* path) {
-    FileMap map;
-    if (!map.open(path)) {
+    os::InputFile file;
+    if (!file.open(path)) {
         messages.showMessage("Invalid marker file!!");
         store.firstMarker = nullptr;
         return ReadStatus::NotOpened;
     }
-    return parseInto(store, kindSets, messages, map.data(), map.size(), &map);
+    // The file is read in steps as the parser goes: what a load holds at
+    // once is the step being read, not the file.
+    FileSource source(file);
+    Scanner scanner(source, file.sizeHint(), store.pool(), &store.texts());
+    return parseInto(store, kindSets, messages, scanner);
 }
 
 } // namespace mkr

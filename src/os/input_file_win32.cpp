@@ -1,0 +1,54 @@
+#include "os/input_file.h"
+
+#include "os/path_win32.h"
+
+#include <windows.h>
+
+namespace mkr::os {
+
+bool InputFile::open(const char* path) {
+    close();
+    std::wstring wide;
+    if (!widePath(path, wide)) return false;
+    // Shared for writing and deleting, so that a checker can replace or
+    // rewrite the file while it is read (and it is closed once read).
+    HANDLE h = CreateFileW(wide.c_str(), GENERIC_READ,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    // Disk files only: not a pipe, a console or another device (CON, NUL, COM1).
+    BY_HANDLE_FILE_INFORMATION info;
+    if (GetFileType(h) != FILE_TYPE_DISK || !GetFileInformationByHandle(h, &info) ||
+        (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        CloseHandle(h);
+        return false;
+    }
+    handle_ = reinterpret_cast<std::intptr_t>(h);
+    sizeHint_ = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+    return true;
+}
+
+std::ptrdiff_t InputFile::read(char* buffer, std::size_t size) {
+    if (handle_ == -1) return 0;
+    HANDLE h = reinterpret_cast<HANDLE>(handle_);
+    std::size_t done = 0;
+    while (done < size) {
+        DWORD step = size - done < (1u << 30) ? static_cast<DWORD>(size - done) : (1u << 30);
+        DWORD got = 0;
+        if (!ReadFile(h, buffer + done, step, &got, nullptr)) {
+            if (GetLastError() == ERROR_HANDLE_EOF) break;
+            return -1;
+        }
+        if (got == 0) break;
+        done += got;
+    }
+    return static_cast<std::ptrdiff_t>(done);
+}
+
+void InputFile::close() noexcept {
+    if (handle_ != -1) CloseHandle(reinterpret_cast<HANDLE>(handle_));
+    handle_ = -1;
+    sizeHint_ = 0;
+}
+
+} // namespace mkr::os
