@@ -88,8 +88,13 @@ ToolRun mkrtool(const std::vector<std::string>& args, const std::string& dir = k
     return r;
 }
 
+// An expected document; "@VERSION@" stands for the library's version.
 std::string expected(const std::string& name) {
-    return readFile(fs::path(kExpected) / name);
+    std::string text = readFile(fs::path(kExpected) / name);
+    for (std::size_t at = text.find("@VERSION@"); at != std::string::npos;
+         at = text.find("@VERSION@", at))
+        text.replace(at, 9, MKRTOOL_VERSION);
+    return text;
 }
 
 // ---------------------------------------------------------------------------
