@@ -176,6 +176,32 @@ MKR_API void MKR_CALL MkrNextMarker(void);
  * releases with MkrFreeSymbolValue. */
 MKR_API const char* MKR_CALL MkrGetSymbolValue(const char* symbolName);
 
+/* How the last load ended (MkrSetMkrFile, the window's Load command or a
+ * dropped file): one of the MKR_LOAD_ codes. When given, markersRead receives
+ * the markers the reader accepted, markersDropped those it dropped (invalid,
+ * another or an unknown tool, ...), and line the line where a syntax error or
+ * a read error stopped the reader (else 0). The message texts that the load
+ * shows stay as they are; this is for hosts and users who want to know why. */
+#define MKR_LOAD_NONE 0            /* no load yet */
+#define MKR_LOAD_SHOWN 1           /* markers are shown (some may be dropped) */
+#define MKR_LOAD_NOTHING_TO_SHOW 2 /* read, but no marker passes: none in the
+                                      file, all dropped, or all filtered out */
+#define MKR_LOAD_MISSING 3         /* no such file */
+#define MKR_LOAD_NOT_READABLE 4    /* no permission, or a read error */
+#define MKR_LOAD_DIRECTORY 5       /* the path names a directory */
+#define MKR_LOAD_NOT_REGULAR 6     /* a device, a pipe, a socket: refused unread */
+#define MKR_LOAD_EMPTY 7           /* a file of no bytes */
+#define MKR_LOAD_SYNTAX_ERROR 8    /* not a marker file (see line) */
+#define MKR_LOAD_NO_MEMORY 9       /* not enough memory to read or show it */
+MKR_API int MKR_CALL MkrGetLoadOutcome(int* markersRead, int* markersDropped, int* line);
+
+/* The last load's outcome as one sentence that names the file and the reason
+ * (the system's own words for a file that cannot be opened; the counts of
+ * markers; the first diagnostic when every marker was dropped), such as
+ * "run.mkr: No such file or directory". Empty before the first load; never
+ * null. The text belongs to the library and stays valid until the next load. */
+MKR_API const char* MKR_CALL MkrGetLoadReason(void);
+
 /* Releases a "rule_name" answer of MkrGetSymbolValue, once. Null, a pointer
  * the library did not hand out this way, and one already released are
  * ignored. */

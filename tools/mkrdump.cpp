@@ -87,5 +87,9 @@ int main(int argc, char** argv) {
                             loc.sourceLine->lineNumber);
         }
     }
-    return session.view.lastViewIndex >= 0 ? 0 : 1;
+    if (session.view.lastViewIndex < 0) {
+        std::fprintf(stderr, "mkrdump: %s\n", session.outcome.reason.c_str());
+        return 1;
+    }
+    return 0;
 }

@@ -51,7 +51,7 @@ int main(int argc, char** argv) {
     MkrSetCallBacks(onLocation, onUpdate, onReset, onMessage);
     int shown = MkrSetMkrFile(argv[1], argc > 2 ? argv[2] : "Ombrel", 1);
     if (!shown) {
-        printf("no markers to show in %s (see the messages above)\n", argv[1]);
+        printf("no markers to show: %s\n", MkrGetLoadReason());
         MkrExitMarkers();
         return 1;
     }

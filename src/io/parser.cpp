@@ -49,6 +49,8 @@ void Parser::syntaxError(int token) {
     } else {
         line = scanner_.line();
     }
+    errorLine_ = line;
+    errorWhat_ = what;
     lineMessage(what, line);
     lineMessage("Parsing terminated at line", line);
     throw SyntaxError{};
@@ -96,6 +98,7 @@ void Parser::parseFile() {
 // marker -> '(' marker-field-group { marker-field-group } ')'
 void Parser::parseMarker() {
     expect(kTokenOpen);
+    ++markersSeen_;
     marker_ = store_.takeMarker();
     int token = openField();
     if (token == kNoField) syntaxError(take());

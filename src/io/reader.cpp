@@ -19,14 +19,22 @@ void forgetRecords(MarkerStore& store) noexcept {
 }
 
 ReadStatus parseInto(MarkerStore& store, ObjectKindSets& kindSets, MessageSink& messages,
-                     Scanner& scanner) {
+                     Scanner& scanner, ReadReport* report) {
     store.recycle();
     store.lastIndex = -1;
     try {
         Parser parser(scanner, store, kindSets, messages);
         bool ok = parser.parse();
         store.finishReading();
-        return ok ? ReadStatus::Read : ReadStatus::Failed;
+        ReadStatus status = ok ? ReadStatus::Read : ReadStatus::Failed;
+        if (report) {
+            report->status = status;
+            report->markersSeen = parser.markersSeen();
+            report->errorLine = parser.errorLine();
+            report->errorWhat = parser.errorWhat() ? parser.errorWhat() : "";
+            report->readFailed = scanner.error == ScanError::ReadFailed;
+        }
+        return status;
     } catch (const std::bad_alloc&) {
         forgetRecords(store);
         throw;
@@ -43,8 +51,10 @@ class FileSource : public ScanSource {
     std::ptrdiff_t read(char* buffer, std::size_t size) override {
         std::ptrdiff_t n = file_.read(buffer, size);
         if (n <= 0) file_.close();
+        if (n > 0) bytes += static_cast<std::uint64_t>(n);
         return n;
     }
+    std::uint64_t bytes = 0;
 
   private:
     os::InputFile& file_;
@@ -52,15 +62,21 @@ class FileSource : public ScanSource {
 } // namespace
 
 ReadStatus readMarkers(MarkerStore& store, ObjectKindSets& kindSets, MessageSink& messages,
-                       const char* data, std::size_t size) {
+                       const char* data, std::size_t size, ReadReport* report) {
     Scanner scanner(data, size, store.pool(), &store.texts());
-    return parseInto(store, kindSets, messages, scanner);
+    if (report) report->bytes = size;
+    return parseInto(store, kindSets, messages, scanner, report);
 }
 
 ReadStatus readMarkers(MarkerStore& store, ObjectKindSets& kindSets, MessageSink& messages,
-                       const char* path) {
+                       const char* path, ReadReport* report) {
     os::InputFile file;
     if (!file.open(path)) {
+        if (report) {
+            report->status = ReadStatus::NotOpened;
+            report->openFailure = file.failure();
+            report->systemText = file.failureText();
+        }
         messages.showMessage("Invalid marker file!!");
         store.firstMarker = nullptr;
         return ReadStatus::NotOpened;
@@ -69,7 +85,9 @@ ReadStatus readMarkers(MarkerStore& store, ObjectKindSets& kindSets, MessageSink
     // once is the step being read, not the file.
     FileSource source(file);
     Scanner scanner(source, file.sizeHint(), store.pool(), &store.texts());
-    return parseInto(store, kindSets, messages, scanner);
+    ReadStatus status = parseInto(store, kindSets, messages, scanner, report);
+    if (report) report->bytes = source.bytes;
+    return status;
 }
 
 } // namespace mkr

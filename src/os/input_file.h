@@ -10,8 +10,19 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace mkr::os {
+
+// Why a file could not be opened for reading.
+enum class OpenFailure {
+    None,
+    Missing,    // no such file (or no path)
+    Denied,     // no permission to read it
+    Directory,  // a directory
+    NotRegular, // a device, a FIFO, a socket: not a file to read
+    Other,      // anything else the system reports
+};
 
 class InputFile {
   public:
@@ -39,9 +50,18 @@ class InputFile {
     // may change while it is read; 0 for the files of /proc).
     std::uint64_t sizeHint() const { return sizeHint_; }
 
+    // Why the last open failed, and the system's own words for it (empty when
+    // the system gave none).
+    OpenFailure failure() const { return failure_; }
+    const std::string& failureText() const { return failureText_; }
+
   private:
+    void fail(OpenFailure failure, std::string text);
+
     std::intptr_t handle_ = -1; // a file descriptor, or a Windows HANDLE
     std::uint64_t sizeHint_ = 0;
+    OpenFailure failure_ = OpenFailure::None;
+    std::string failureText_;
 };
 
 } // namespace mkr::os

@@ -1,19 +1,58 @@
 #include "os/input_file.h"
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace mkr::os {
 
+namespace {
+OpenFailure failureOf(int error) {
+    switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+        return OpenFailure::Missing;
+    case EACCES:
+    case EPERM:
+        return OpenFailure::Denied;
+    case EISDIR:
+        return OpenFailure::Directory;
+    default:
+        return OpenFailure::Other;
+    }
+}
+} // namespace
+
+void InputFile::fail(OpenFailure failure, std::string text) {
+    failure_ = failure;
+    failureText_ = std::move(text);
+}
+
 bool InputFile::open(const char* path) {
     close();
-    if (!path || !*path) return false;
+    fail(OpenFailure::None, {});
+    if (!path || !*path) {
+        fail(OpenFailure::Missing, std::strerror(ENOENT));
+        return false;
+    }
     // Anything but a regular file is refused without opening it: opening a
     // device can have effects of its own.
     struct stat st {};
-    if (::stat(path, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    if (::stat(path, &st) != 0) {
+        int error = errno;
+        fail(failureOf(error), std::strerror(error));
+        return false;
+    }
+    if (S_ISDIR(st.st_mode)) {
+        fail(OpenFailure::Directory, std::strerror(EISDIR));
+        return false;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        fail(OpenFailure::NotRegular, "not a regular file");
+        return false;
+    }
     // The path may name something else by now: open without waiting (a FIFO
     // put in its place would block a plain open until a writer comes) and
     // check what was opened.
@@ -21,11 +60,16 @@ bool InputFile::open(const char* path) {
     do {
         fd = ::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     } while (fd < 0 && errno == EINTR);
-    if (fd < 0) return false;
+    if (fd < 0) {
+        int error = errno;
+        fail(failureOf(error), std::strerror(error));
+        return false;
+    }
     int flags = ::fcntl(fd, F_GETFL);
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || flags == -1 ||
         ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == -1) {
         ::close(fd);
+        fail(OpenFailure::NotRegular, "not a regular file");
         return false;
     }
 #ifdef POSIX_FADV_SEQUENTIAL
