@@ -389,6 +389,8 @@ class QtWindow final : public Window, public WindowDriver {
     QtWindow* liveOwner() const;
     void activate();
     void raise();
+    // Drawn without a screen: no window manager to hint or raise.
+    static bool offscreen();
     void hintMinimum();
     void detachDialogs();
 

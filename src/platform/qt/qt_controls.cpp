@@ -15,6 +15,7 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScrollBar>
 #include <QToolBar>
 
@@ -98,6 +99,8 @@ QtControlBase::QtControlBase(QtWindow& window, const ControlTemplate& t, QWidget
       rect_(window.mapDialogRect(
           {t.rect.x, t.rect.y, t.rect.x + t.rect.width, t.rect.y + t.rect.height})) {
     widget_->setFont(window.templateFont());
+    // Names by control id, for hosts and tools that look at the widgets.
+    widget_->setObjectName(QStringLiteral("markers_control_%1").arg(id_));
     if (t.kind != ControlKind::Static && t.kind != ControlKind::GroupBox) {
         widget_->setContextMenuPolicy(Qt::CustomContextMenu);
         QWidget* from = widget_;
@@ -459,12 +462,16 @@ void QtListView::keyPressEvent(QKeyEvent* event) {
         box_->window().deliver(mkr::qt::event(EventKind::SelectionChange, box_->controlId()));
 }
 
-void QtListView::resizeEvent(QResizeEvent* event) {
-    int before = viewport()->width();
-    QListView::resizeEvent(event);
-    // Rows are at least as wide as the view.
-    if (viewport()->width() != before && extent_ < std::max(before, viewport()->width()))
-        relayout();
+// Rows are at least as wide as the visible part, which shrinks when a
+// scroll bar appears: the rows follow it.
+bool QtListView::viewportEvent(QEvent* event) {
+    if (event->type() == QEvent::Resize) {
+        auto* resize = static_cast<QResizeEvent*>(event);
+        int before = resize->oldSize().width();
+        int now = resize->size().width();
+        if (now != before && extent_ < std::max(before, now)) relayout();
+    }
+    return QListView::viewportEvent(event);
 }
 
 QtListBox::QtListBox(QtWindow& window, const ControlTemplate& t)
@@ -646,6 +653,7 @@ QPixmap glyphPixmap(const Glyph& glyph) {
 QtToolBar::QtToolBar(QtWindow& window, const ToolBarTemplate& bar, QWidget* parent)
     : QtControl(window, kCtlToolBar, ControlKind::ToolBar, new QToolBar(parent)) {
     QToolBar* tb = this->bar();
+    tb->setObjectName(QStringLiteral("markers_control_%1").arg(kCtlToolBar));
     tb->setMovable(false);
     tb->setFloatable(false);
     tb->setToolButtonStyle(Qt::ToolButtonIconOnly);
@@ -734,6 +742,7 @@ QtMenu::QtMenu(QtWindow& window, const PopupTemplate& popup, QMenu* menu) {
             item.checked = (t.state & kMenuChecked) != 0;
             // The text after a tab is the key's name, shown right-aligned.
             item.action = menu->addAction(toQ(t.text));
+            item.action->setObjectName(QStringLiteral("markers_command_%1").arg(t.command));
             int command = t.command;
             QObject::connect(item.action, &QAction::triggered, window.guard(), [w, command] {
                 // Qt turns a checked item's mark off when it is chosen; the

@@ -175,6 +175,7 @@ QtWindow::QtWindow(QtPlatform& platform, const DialogTemplate& dialog, const Cre
     if (dialog.style & kWinResizable) flags |= Qt::WindowMinMaxButtonsHint;
     top_ = new QtTopLevel(this, parent, flags);
     top_->setWindowTitle(toQ(dialog.caption));
+    top_->setObjectName(QStringLiteral("markers_window_%1").arg(dialog.id));
 
     // Dialog units: a quarter of the template font's average character
     // width, an eighth of its height, as the native dialogs measure them.
@@ -376,7 +377,11 @@ bool QtWindow::show(ShowCommand command) {
 
 // Brings the window to the front where the window system can.
 void QtWindow::raise() {
-    if (QGuiApplication::platformName() != QLatin1String("offscreen")) top_->raise();
+    if (!offscreen()) top_->raise();
+}
+
+bool QtWindow::offscreen() {
+    return QGuiApplication::platformName() == QLatin1String("offscreen");
 }
 
 bool QtWindow::isVisible() const {
@@ -463,7 +468,7 @@ void QtWindow::setMinClientSize(Size size) {
 }
 
 void QtWindow::hintMinimum() {
-    if (!(template_.style & kWinResizable) || !top_->windowHandle()) return;
+    if (!(template_.style & kWinResizable) || !top_->windowHandle() || offscreen()) return;
     top_->windowHandle()->setMinimumSize(
         QSize(std::max(0, minClient_.width), std::max(0, minClient_.height) + menuBarHeight()));
 }
