@@ -27,7 +27,7 @@
 
 // LeakSanitizer: fontconfig keeps its caches (filled by Qt's font database)
 // for the life of the process; they are not the library's.
-extern "C" const char* __lsan_default_suppressions() {
+extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions() {
     return "leak:libfontconfig.so\n";
 }
 
