@@ -8,6 +8,31 @@
  * that owns the window. Callbacks are called on that thread too, from inside
  * an export or a window event; a callback may call any export.
  *
+ * The window and the host's event loop. The window is modeless: the library
+ * runs no event loop of its own for it (only its modal dialogs and message
+ * boxes run one while they are open), so the host's loop must deliver the
+ * window's events.
+ *   - Windows: the host's message loop does; the library hooks the window's
+ *     keys into it.
+ *   - Linux (Qt 6): a Qt host gets the window inside its own QApplication
+ *     (a QApplication with widgets, on its GUI thread) and its own loop runs
+ *     it. For any other host the library makes the QApplication itself on the
+ *     first window. Qt then runs its events on GLib's default main context:
+ *     a GTK or other GLib host's loop (g_main_loop_run, gtk_main, ...) runs
+ *     the window with no further work. A host with a loop of its own calls
+ *     g_main_context_iteration(NULL, FALSE) from it often enough (say every
+ *     20 ms, or when the descriptors of g_main_context_query are ready), or
+ *     blocks in g_main_context_iteration(NULL, TRUE) while it waits. (With
+ *     QT_NO_GLIB set, Qt uses a loop of its own that only a Qt host runs.)
+ *   - Without a display (no DISPLAY or WAYLAND_DISPLAY answers), or with
+ *     MARKERS_UI=headless, the window is kept in memory and nothing needs to
+ *     run; message boxes go to standard error as "Markers: TEXT". The
+ *     library says once on standard error why it shows no window.
+ * libmarkers.so links no toolkit: it loads libmarkers_qt.so (from its own
+ * folder) when it first needs a window (the first MkrSetMkrFile or
+ * MkrShowWindow). Where Qt or that module is missing, the library works as
+ * without a display, so a batch host needs no Qt installed.
+ *
  * Positions are 1-based; 0 means "none" and -1 means that the library has
  * no window or holds no marker file.
  *

@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Installs what building and testing markers needs on Debian 12, skipping what
-# is already there. With --fuzz, also what the fuzz targets need (clang and
-# its libFuzzer and sanitizer runtimes; see fuzz/run.sh).
+# is already there: the compiler and test libraries, Qt 6 Widgets for the
+# window (libmarkers_qt.so, mkrview), a Japanese font for
+# ZUL_JAPANESE_MARKER_DISPLAY, Xvfb for a virtual display, and what mkrtool's
+# tests need. With --fuzz, also what the fuzz targets need (clang and its
+# libFuzzer and sanitizer runtimes; see fuzz/run.sh).
 #
 # Also installs the SARIF Multitool (npm package @microsoft/sarif-multitool)
 # into build-tools/sarif, where mkrtool's SARIF validation test looks for it
@@ -9,7 +12,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 packages=(g++ cmake make pkg-config libgtest-dev libgmock-dev libbenchmark-dev
-          nlohmann-json3-dev python3-jsonschema)
+          nlohmann-json3-dev python3-jsonschema qt6-base-dev fonts-noto-cjk xvfb xauth)
 if [ "${1:-}" = "--fuzz" ]; then
   packages+=(clang libclang-rt-14-dev)
 fi

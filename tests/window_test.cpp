@@ -848,12 +848,15 @@ TEST_F(WindowTest, ToolBarToggleMovesTheControlsAndBothHeights) {
     EXPECT_FALSE(w().clickToolButton(kCmdFirstMarker));
 
     ASSERT_TRUE(w().clickButton(kCtlDetailButton));
-    EXPECT_EQ(w().clientSize().height, fullSize(w()).height - bar);
+    // The pane's height less the bar, held to the smallest height (which it
+    // reaches where the font's metrics make the template small).
+    const int withoutBar = std::max(fullSize(w()).height - bar, minWindow(375, 350).height);
+    EXPECT_EQ(w().clientSize().height, withoutBar);
     ASSERT_TRUE(w().chooseMenuItem(kCmdToolBar)); // shown again, with the pane
     EXPECT_TRUE(w().toolBar()->isVisible());
     EXPECT_TRUE(menu(kMenuPosView).isItemChecked(kCmdToolBar));
     EXPECT_EQ(tops(), before);
-    EXPECT_EQ(w().clientSize(), fullSize(w()));
+    EXPECT_EQ(w().clientSize(), (Size{fullSize(w()).width, withoutBar + bar}));
     EXPECT_EQ(w().minClientSize(), minWindow(375, 350));
     ASSERT_TRUE(w().clickButton(kCtlDetailButton));
     EXPECT_EQ(w().clientSize(), compact);
