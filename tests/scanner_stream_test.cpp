@@ -47,7 +47,8 @@ std::vector<std::string> scanAll(Scanner& s) {
         int t = s.next();
         std::string item = std::to_string(t) + " line " + std::to_string(s.line()) + " at " +
                            std::to_string(s.position());
-        if (t == kTokenString) item += " s:" + std::string(s.stringValue);
+        if (t == kTokenString)
+            item += " s:" + std::string(s.stringValue) + " size " + std::to_string(s.stringSize);
         if (t == kTokenInteger) item += " i:" + std::to_string(s.integerValue);
         if (t == kTokenError)
             item += " error " + std::to_string(static_cast<int>(s.error)) + " line " +
@@ -138,6 +139,7 @@ TEST(ScannerInSteps, EndsAndErrorsWhereTheWholeInputHasThem) {
         "( \"ends in a backslash\\",
         "(canonical_name \"/top/a\" (drawing_name \"x\")" + std::string(9000, ' ') + ")",
         "(long_msg \"" + std::string(9000, 'x'),
+        std::string("(long_msg \"a\0b", 14) + std::string(9000, 'x') + "\" (location",
         std::string("( \n ) \0 ( (", 10) + std::string(9000, '('),
     };
     for (const std::string& c : cases)

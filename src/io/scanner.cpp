@@ -259,13 +259,17 @@ int Scanner::readNumber() {
 }
 
 int Scanner::readString() {
+    RawSearch search;
     for (;;) {
         std::size_t start = pos_ + 1; // after the opening quote
-        int token = mode == StringMode::Normal ? readNormalString(start) : readRawString(start);
+        const bool normal = mode == StringMode::Normal;
+        int token = normal ? readNormalString(start) : readRawString(start, search);
         if (token != kNeedInput) return token;
         // The string may run past what is in view: keep it from its opening
-        // quote, read on, and read it again.
-        if (!refill(pos_, true)) return fail(ScanError::ReadFailed, pos_);
+        // quote and read on. A raw string's search goes on where it stopped,
+        // a step at a time; a normal string is read again from its start, so
+        // the buffer is filled to keep that linear in its length.
+        if (!refill(pos_, normal)) return fail(ScanError::ReadFailed, pos_);
     }
 }
 
@@ -335,17 +339,21 @@ int Scanner::readNormalString(std::size_t start) {
 
 // A raw string: its value runs to the last double quote before the mode's
 // sentinel, and nothing in it is interpreted. Reading goes on after that quote.
-int Scanner::readRawString(std::size_t start) {
+int Scanner::readRawString(std::size_t start, RawSearch& search) {
     const char* p = data_ + start;
     const char* end = data_ + size_;
     const char* limit = nullptr; // the search point; the value ends before it
-    bool mayHoldZero = false;
+    bool mayHoldZero = search.sawZero;
+    // A sentinel that began in the last bytes searched is looked at again.
+    auto resume = [&](std::size_t overlap) {
+        return p + (search.searched > overlap ? search.searched - overlap : 0);
+    };
     if (mode == StringMode::LongMessage) {
         // The first "(location" or "(tool", whichever comes first; found in one
         // pass, so a file without locations is never searched to its end for
         // every message.
         // The same pass notes a zero byte, which would end the value.
-        for (const char* q = p; q < end; ++q) {
+        for (const char* q = resume(8); q < end; ++q) {
             q = findFirstOf(q, end, '(', '\0', '\0');
             if (q == end) break;
             if (*q == '\0') {
@@ -359,14 +367,19 @@ int Scanner::readRawString(std::size_t start) {
                 break;
             }
         }
-        if (!limit) {
-            if (!atEnd_) return kNeedInput;
-            limit = end; // no sentinel: up to the end of the file
+        if (!limit && !atEnd_) {
+            search = {static_cast<std::size_t>(end - p), mayHoldZero};
+            return kNeedInput;
         }
+        if (!limit) limit = end; // no sentinel: up to the end of the file
     } else {
         static const char kSentinel[] = "parent_canonical_name";
-        limit = findText(p, end, kSentinel, sizeof kSentinel - 1);
-        if (!limit) return atEnd_ ? fail(ScanError::MissingParentName, start - 1) : kNeedInput;
+        limit = findText(resume(sizeof kSentinel - 2), end, kSentinel, sizeof kSentinel - 1);
+        if (!limit && !atEnd_) {
+            search.searched = static_cast<std::size_t>(end - p);
+            return kNeedInput;
+        }
+        if (!limit) return fail(ScanError::MissingParentName, start - 1);
         mayHoldZero = true; // not looked for by the search
     }
     const char* quote = static_cast<const char*>(os::findLastByte(p, '"', limit - p));

@@ -299,7 +299,13 @@ class Scanner {
     int readNumber();
     int readString();
     int readNormalString(std::size_t start);
-    int readRawString(std::size_t start);
+    // How far the search for a raw string's end got in what was in view, so
+    // that reading on searches only what comes after it.
+    struct RawSearch {
+        std::size_t searched = 0; // bytes after the opening quote
+        bool sawZero = false;     // a zero byte among them
+    };
+    int readRawString(std::size_t start, RawSearch& search);
     int nextToken();
     // The keyword at offset p (moving past it), or 0. No keyword is the start
     // of another, so at most one matches.
