@@ -50,7 +50,8 @@ class FileSource : public ScanSource {
     explicit FileSource(os::InputFile& file) : file_(file) {}
     std::ptrdiff_t read(char* buffer, std::size_t size) override {
         std::ptrdiff_t n = file_.read(buffer, size);
-        if (n <= 0) file_.close();
+        // Fewer bytes than asked for: the end of the file.
+        if (n < 0 || static_cast<std::size_t>(n) < size) file_.close();
         if (n > 0) bytes += static_cast<std::uint64_t>(n);
         return n;
     }
