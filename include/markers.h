@@ -22,6 +22,8 @@
 #if defined(_WIN32)
 #if defined(MARKERS_BUILDING)
 #define MKR_API __declspec(dllexport)
+#elif defined(MARKERS_STATIC) /* linked in, not loaded from markers.dll */
+#define MKR_API
 #else
 #define MKR_API __declspec(dllimport)
 #endif
