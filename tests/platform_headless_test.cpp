@@ -3,6 +3,7 @@
 #include "glyphs.h"
 #include "platform/headless/headless.h"
 #include "platform/headless/headless_controls.h"
+#include "posix_env.h"
 
 #include <gtest/gtest.h>
 
