@@ -192,9 +192,12 @@ class Win32VirtualList final : public Win32Control<ListBox> {
     bool inRange(int row) const { return row >= 0 && row < count(); }
     void setCount(int count, bool keepView);
     void select(int selection, int caret); // quietly
+    void setState(int row, UINT state, UINT mask);
     void fitColumn();
 
     const RowSource* source_ = nullptr;
+    int selection_ = -1; // as the control's notices tell
+    int caret_ = -1;
     int extent_ = 0;
     long long rowsRead_ = 0;
     std::string textBuffer_;

@@ -226,10 +226,24 @@ bool Win32VirtualList::onNotify(NMHDR* header, LRESULT& result) {
     }
     case LVN_ITEMCHANGED: {
         auto* change = reinterpret_cast<NMLISTVIEW*>(header);
+        if (!(change->uChanged & LVIF_STATE)) return false;
+        // The control's own selection and caret, kept up to date from its
+        // notices, so that no question ever walks its rows.
+        bool selectedNow =
+            (change->uNewState & LVIS_SELECTED) && !(change->uOldState & LVIS_SELECTED);
+        bool clearedNow =
+            !(change->uNewState & LVIS_SELECTED) && (change->uOldState & LVIS_SELECTED);
+        if (change->iItem < 0) {
+            if (clearedNow) selection_ = -1;
+        } else {
+            if (change->uNewState & LVIS_SELECTED)
+                selection_ = change->iItem;
+            else if (clearedNow && change->iItem == selection_)
+                selection_ = -1;
+            if (change->uNewState & LVIS_FOCUSED) caret_ = change->iItem;
+        }
         // The user's choice of a row: a row that becomes selected.
-        if (!window_.quiet() && (change->uChanged & LVIF_STATE) && change->iItem >= 0 &&
-            (change->uNewState & LVIS_SELECTED) && !(change->uOldState & LVIS_SELECTED) &&
-            hasStyle(kStyleNotify)) {
+        if (selectedNow && change->iItem >= 0 && !window_.quiet() && hasStyle(kStyleNotify)) {
             Event event;
             event.kind = EventKind::SelectionChange;
             event.id = id_;
@@ -264,24 +278,27 @@ void Win32VirtualList::setCount(int n, bool keepView) {
     InvalidateRect(hwnd_, nullptr, TRUE);
 }
 
+void Win32VirtualList::setState(int row, UINT state, UINT mask) {
+    LVITEMA item{};
+    item.stateMask = mask;
+    item.state = state;
+    send(hwnd_, LVM_SETITEMSTATE, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
+}
+
+// Row by row, never all rows at once: the list-view walks every row for that.
 void Win32VirtualList::select(int selection, int caretRow) {
     Win32Window::QuietScope quiet(window_);
-    LVITEMA item{};
-    item.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
-    item.state = 0;
-    send(hwnd_, LVM_SETITEMSTATE, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&item));
-    if (caretRow >= 0) {
-        item.stateMask = LVIS_FOCUSED;
-        item.state = LVIS_FOCUSED;
-        send(hwnd_, LVM_SETITEMSTATE, static_cast<WPARAM>(caretRow),
-             reinterpret_cast<LPARAM>(&item));
-    }
-    if (selection >= 0) {
-        item.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
-        item.state = LVIS_SELECTED | LVIS_FOCUSED;
-        send(hwnd_, LVM_SETITEMSTATE, static_cast<WPARAM>(selection),
-             reinterpret_cast<LPARAM>(&item));
-    }
+    int n = count();
+    if (selection_ >= 0 && selection_ != selection && selection_ < n)
+        setState(selection_, 0, LVIS_SELECTED);
+    if (selection >= 0) caretRow = selection;
+    if (caretRow >= 0)
+        setState(caretRow, LVIS_FOCUSED, LVIS_FOCUSED);
+    else if (caret_ >= 0 && caret_ < n)
+        setState(caret_, 0, LVIS_FOCUSED);
+    if (selection >= 0) setState(selection, LVIS_SELECTED, LVIS_SELECTED);
+    selection_ = selection;
+    caret_ = caretRow;
     send(hwnd_, LVM_SETSELECTIONMARK, 0, selection);
 }
 
@@ -295,6 +312,7 @@ void Win32VirtualList::rowsReset() {
     rowsRead_ = 0;
     {
         Win32Window::QuietScope quiet(window_);
+        select(-1, -1);
         setCount(n, false);
         select(-1, n > 0 ? 0 : -1);
         if (n > 0) send(hwnd_, LVM_ENSUREVISIBLE, 0, FALSE);
@@ -365,7 +383,7 @@ std::string Win32VirtualList::rowText(int row) const {
 }
 
 int Win32VirtualList::currentSelection() const {
-    return static_cast<int>(send(hwnd_, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED));
+    return selection_ < count() ? selection_ : -1;
 }
 
 void Win32VirtualList::setCurrentSelection(int row) {
@@ -402,8 +420,7 @@ std::vector<int> Win32VirtualList::selectedRows() const {
 }
 
 int Win32VirtualList::caret() const {
-    if (count() == 0) return -1;
-    return static_cast<int>(send(hwnd_, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_FOCUSED));
+    return caret_ < count() ? caret_ : -1;
 }
 
 void Win32VirtualList::setCaret(int row) {

@@ -74,7 +74,7 @@ Win32Platform::~Win32Platform() {
         w->platform_ = nullptr;
     for (auto& entry : fonts_)
         DeleteObject(entry.second);
-    if (--keyHookUsers == 0 && keyHook) {
+    if (keyHookUsers > 0 && --keyHookUsers == 0 && keyHook) {
         UnhookWindowsHookEx(keyHook);
         keyHook = nullptr;
     }
@@ -269,7 +269,22 @@ std::optional<FontSpec> Win32Platform::specOf(HFONT handle) const {
     return std::nullopt;
 }
 
+// Unloaded with FreeLibrary while the hook is in place (a host that did not
+// call MkrExitMarkers first): the hook must not outlive its code.
+void releaseKeyHook() {
+    if (keyHook) UnhookWindowsHookEx(keyHook);
+    keyHook = nullptr;
+    keyHookUsers = 0;
+}
+
 } // namespace mkr::win32
+
+// The DLL's entry: nothing to do on attach; on an unload by FreeLibrary
+// (reserved is null then), the key hook goes.
+extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID reserved) {
+    if (reason == DLL_PROCESS_DETACH && reserved == nullptr) mkr::win32::releaseKeyHook();
+    return TRUE;
+}
 
 namespace mkr {
 
