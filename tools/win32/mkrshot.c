@@ -23,6 +23,7 @@ enum { kCmdDetails = 57434, kCmdFilter = 57446, kMarkerList = 48504 };
 
 static RECT shot;
 static int printed;
+static UINT_PTR shotTimer; /* thread timers get their ids from the system */
 
 static void include(HWND window) {
     RECT r;
@@ -52,7 +53,7 @@ static void settle(void) {
 /* Runs inside whatever loop is running: the filter dialog's own, too. */
 static void CALLBACK onTimer(HWND hwnd, UINT message, UINT_PTR id, DWORD time) {
     (void)hwnd, (void)message, (void)time;
-    if (id == 1) {
+    if (id == shotTimer) {
         KillTimer(NULL, id);
         include(FindWindowA("#32770", "Markers : Filter"));
         printShot();
@@ -102,13 +103,13 @@ int main(int argc, char** argv) {
     }
     include(window);
     if (strcmp(scene, "filter") == 0) {
-        SetTimer(NULL, 1, 1000, onTimer);
+        shotTimer = SetTimer(NULL, 0, 1000, onTimer);
         PostMessageA(window, WM_COMMAND, kCmdFilter, 0);
     } else {
         settle();
         printShot();
     }
-    SetTimer(NULL, 2, (UINT)seconds * 1000, onTimer);
+    SetTimer(NULL, 0, (UINT)seconds * 1000, onTimer);
     MSG msg;
     while (GetMessageA(&msg, NULL, 0, 0) > 0) {
         TranslateMessage(&msg);
