@@ -20,8 +20,8 @@ xvfb=$!
 export DISPLAY="$display" WINEDEBUG=-all
 sleep 1
 tests/win32/setup-wine.sh
-wineserver -p # one server for every program below
-trap 'wineserver -k; kill $xvfb 2>/dev/null' EXIT
+wineserver -p30 # one server for every program below, ending by itself
+trap 'kill $xvfb 2>/dev/null' EXIT
 
 million=$build/million.mkr
 [ -f "$million" ] || wine "$build/mkrgen.exe" --markers 1000000 "$million"

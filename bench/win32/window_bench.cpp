@@ -5,7 +5,7 @@
 // view model for it. A flat figure across sizes shows that the operation does
 // not grow with the number of markers. Times are measured, never asserted.
 //
-//   win32_window_bench [--quick] [DIRECTORY]   (files are made there once)
+//   win32_window_bench [--quick | --only N] [DIRECTORY]   (files are made there once)
 #include "api/library_state.h"
 #include "markers.h"
 #include "platform/win32/win32_backend.h"
@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -53,10 +54,13 @@ template <class Op> double medianMicros(int runs, Op op) {
 
 int main(int argc, char** argv) {
     bool quick = false;
+    std::uint64_t only = 0;
     std::string directory = ".";
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--quick") == 0)
             quick = true;
+        else if (std::strcmp(argv[i], "--only") == 0 && i + 1 < argc)
+            only = std::strtoull(argv[++i], nullptr, 10);
         else
             directory = argv[i];
     }
@@ -73,6 +77,7 @@ int main(int argc, char** argv) {
     std::printf("|---:|---:|---:|---:|---:|---:|---:|\n");
     std::vector<std::uint64_t> sizes{1000, 100000, 1000000};
     if (quick) sizes.pop_back();
+    if (only) sizes = {only};
     for (std::uint64_t n : sizes) {
         std::string path = directory + "/win32_bench_" + std::to_string(n) + ".mkr";
         if (!std::ifstream(path).good())
