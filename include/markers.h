@@ -8,6 +8,31 @@
  * that owns the window. Callbacks are called on that thread too, from inside
  * an export or a window event; a callback may call any export.
  *
+ * The window and the host's event loop. The window is modeless: the library
+ * runs no event loop of its own for it (only its modal dialogs and message
+ * boxes run one while they are open), so the host's loop must deliver the
+ * window's events.
+ *   - Windows: the host's message loop does; the library hooks the window's
+ *     keys into it.
+ *   - Linux (Qt 6): a Qt host gets the window inside its own QApplication
+ *     (a QApplication with widgets, on its GUI thread) and its own loop runs
+ *     it. For any other host the library makes the QApplication itself on the
+ *     first window. Qt then runs its events on GLib's default main context:
+ *     a GTK or other GLib host's loop (g_main_loop_run, gtk_main, ...) runs
+ *     the window with no further work. A host with a loop of its own calls
+ *     g_main_context_iteration(NULL, FALSE) from it often enough (say every
+ *     20 ms, or when the descriptors of g_main_context_query are ready), or
+ *     blocks in g_main_context_iteration(NULL, TRUE) while it waits. (With
+ *     QT_NO_GLIB set, Qt uses a loop of its own that only a Qt host runs.)
+ *   - Without a display (no DISPLAY or WAYLAND_DISPLAY answers), or with
+ *     MARKERS_UI=headless, the window is kept in memory and nothing needs to
+ *     run; message boxes go to standard error as "Markers: TEXT". The
+ *     library says once on standard error why it shows no window.
+ * libmarkers.so links no toolkit: it loads libmarkers_qt.so (from its own
+ * folder) when it first needs a window (the first MkrSetMkrFile or
+ * MkrShowWindow). Where Qt or that module is missing, the library works as
+ * without a display, so a batch host needs no Qt installed.
+ *
  * Positions are 1-based; 0 means "none" and -1 means that the library has
  * no window or holds no marker file.
  *
@@ -33,10 +58,54 @@
  * Strings the library returns belong to the library and stay valid until the
  * next load (MkrSetMkrFile, the window's Load command or a dropped file),
  * except the "rule_name" answer of MkrGetSymbolValue, which the host owns and
- * releases with MkrFreeSymbolValue.
+ * releases with MkrFreeSymbolValue. Nothing thrown inside the library ever
+ * reaches the host.
+ *
+ * What the queries answer after each call (N markers shown, K the current
+ * marker, L its shown locations):
+ *
+ *   after                      MkrGetMkrFile  Total  Current  Locations  CurrentLocation
+ *   InitMarkersDll             null           -1     -1       -1         -1
+ *   MkrSetMkrFile answered 1   the path       N      0        0          0
+ *   MkrSetMkrFile answered 0   null           -1     -1       -1         -1
+ *   MkrShowWindow (new window) null           -1     -1       -1         -1
+ *   a marker became current    the path       N      K        L          1 (0 if L = 0)
+ *   MkrExitMarkers, Close      the path       -1     -1       -1         -1
+ *
+ * The window opens hidden (MkrSetMkrFile) or shown (MkrShowWindow). After
+ * MkrExitMarkers or the window's Close command the markers and the path are
+ * kept until the next load, but every count answers -1 until a new window
+ * holds a file again.
+ *
+ * The order of the callbacks:
+ *   MkrSetMkrFile             message (one per diagnostic, while the file is
+ *                             read), then reset, then update; no location.
+ *   MkrFirstMarker, MkrLastMarker, MkrNextMarker, MkrPreviousMarker
+ *                             location (when the new marker has a shown
+ *                             location), then update.
+ *   MkrNextLoc, MkrPrevLoc    location only.
+ *   MkrExitMarkers, Close     update, then the window closes.
+ *   the window's marker commands and clicks
+ *                             location only.
+ *   Delete                    location of the marker now current, or update
+ *                             when none is left.
+ *   Undo                      update, then location.
+ *   Load, a dropped file      reset and update (when a file was shown),
+ *                             message (diagnostics), update, location of the
+ *                             first marker, update.
+ *   Filter (OK or Cancel)     location of the first marker, then update.
+ * A callback may call any export; a load asked for while a file is being read
+ * (from the message callback) is refused.
  */
 #ifndef MARKERS_H
 #define MARKERS_H
+
+/* The version of this header; MkrGetVersion answers the library's. A library
+ * of the same major version serves a host built with this header. */
+#define MARKERS_VERSION_MAJOR 0
+#define MARKERS_VERSION_MINOR 2
+#define MARKERS_VERSION_PATCH 0
+#define MARKERS_VERSION_STRING "0.2.0"
 
 #if defined(_WIN32)
 #if defined(MARKERS_BUILDING)
@@ -69,6 +138,11 @@ typedef void(MKR_CALL* MkrResetCallback)(void);
  * hostContext the value given to MkrSetMkrFile. Without this callback the
  * library shows these texts in message boxes. */
 typedef void(MKR_CALL* MkrMessageCallback)(const char* message, int code, int hostContext);
+
+/* The library's version, "MAJOR.MINOR.PATCH" (MARKERS_VERSION_STRING of the
+ * header it was built with). The text belongs to the library and never
+ * changes. */
+MKR_API const char* MKR_CALL MkrGetVersion(void);
 
 /* Call once after loading the library, before any other export. */
 MKR_API void MKR_CALL InitMarkersDll(void);
@@ -129,15 +203,54 @@ MKR_API void MKR_CALL MkrLastMarker(void);
 MKR_API void MKR_CALL MkrPreviousMarker(void);
 MKR_API void MKR_CALL MkrNextMarker(void);
 
-/* A named value of the current marker or location, letter case ignored:
- * "short_msg", "long_msg", "rule_name", "object_name", "drawing_name",
- * "fileName", "parent_canonical_name". Null when there is no such value or no
- * current marker. Every answer but "rule_name" belongs to the library; the
- * "rule_name" answer is a new text on each call, which the host releases
- * with MkrFreeSymbolValue. */
+/* A named value of the current marker or of its current location, the name
+ * compared ignoring letter case. Null when there is no such value, no current
+ * marker, or (for the location values) no shown location.
+ *   "short_msg"              the marker's short message
+ *   "long_msg"               its long message
+ *   "rule_name"              the text between the first "(" of the long
+ *                            message and the first ")" after it
+ *   "object_name"            the location's object KIND as the file gives it
+ *                            (its "object_kind" or "local_symbol" value), not
+ *                            the object's name: the name is what the location
+ *                            callback receives
+ *   "drawing_name"           a design object's drawing name
+ *   "parent_canonical_name"  a design object's parent canonical name
+ *   "fileName"               a source line's file name
+ * Every answer but "rule_name" belongs to the library (valid until the next
+ * load); the "rule_name" answer is a new text on each call, which the host
+ * releases with MkrFreeSymbolValue. */
 MKR_API const char* MKR_CALL MkrGetSymbolValue(const char* symbolName);
 
-/* Releases a "rule_name" answer of MkrGetSymbolValue (null is ignored). */
+/* How the last load ended (MkrSetMkrFile, the window's Load command or a
+ * dropped file): one of the MKR_LOAD_ codes. When given, markersRead receives
+ * the markers the reader accepted, markersDropped those it dropped (invalid,
+ * another or an unknown tool, ...), and line the line where a syntax error or
+ * a read error stopped the reader (else 0). The message texts that the load
+ * shows stay as they are; this is for hosts and users who want to know why. */
+#define MKR_LOAD_NONE 0            /* no load yet */
+#define MKR_LOAD_SHOWN 1           /* markers are shown (some may be dropped) */
+#define MKR_LOAD_NOTHING_TO_SHOW 2 /* read, but no marker passes: none in the
+                                      file, all dropped, or all filtered out */
+#define MKR_LOAD_MISSING 3         /* no such file */
+#define MKR_LOAD_NOT_READABLE 4    /* no permission, or a read error */
+#define MKR_LOAD_DIRECTORY 5       /* the path names a directory */
+#define MKR_LOAD_NOT_REGULAR 6     /* a device, a pipe, a socket: refused unread */
+#define MKR_LOAD_EMPTY 7           /* a file of no bytes */
+#define MKR_LOAD_SYNTAX_ERROR 8    /* not a marker file (see line) */
+#define MKR_LOAD_NO_MEMORY 9       /* not enough memory to read or show it */
+MKR_API int MKR_CALL MkrGetLoadOutcome(int* markersRead, int* markersDropped, int* line);
+
+/* The last load's outcome as one sentence that names the file and the reason
+ * (the system's own words for a file that cannot be opened; the counts of
+ * markers; the first diagnostic when every marker was dropped), such as
+ * "run.mkr: No such file or directory". Empty before the first load; never
+ * null. The text belongs to the library and stays valid until the next load. */
+MKR_API const char* MKR_CALL MkrGetLoadReason(void);
+
+/* Releases a "rule_name" answer of MkrGetSymbolValue, once. Null, a pointer
+ * the library did not hand out this way, and one already released are
+ * ignored. */
 MKR_API void MKR_CALL MkrFreeSymbolValue(const char* value);
 
 #ifdef __cplusplus

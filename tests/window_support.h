@@ -25,9 +25,27 @@
 #include <unistd.h>
 #include <vector>
 
+// LeakSanitizer: fontconfig keeps its caches (filled by Qt's font database)
+// for the life of the process; they are not the library's.
+extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\n";
+}
+
 namespace mkr::test {
 
 using V = std::vector<std::string>;
+
+// MARKERS_UI=qt: the Qt backend of this build, drawn offscreen unless the
+// environment names a display platform.
+inline void useTheBuildsQtModule() {
+#ifdef MARKERS_TEST_QT_MODULE
+    const char* ui = std::getenv("MARKERS_UI");
+    if (ui && std::strcmp(ui, "qt") == 0) {
+        setenv("QT_QPA_PLATFORM", "offscreen", 0);
+        setenv("MARKERS_QT_MODULE", MARKERS_TEST_QT_MODULE, 0);
+    }
+#endif
+}
 
 inline bool fileExists(const std::string& path) {
     return std::ifstream(path).good();
@@ -95,6 +113,7 @@ class HostTest : public ::testing::Test {
 
     void SetUp() override {
         unsetenv(kDisplayFontVariable);
+        useTheBuildsQtModule();
         DrivenPlatform fresh = createDrivenPlatform();
         ASSERT_NE(fresh.driver, nullptr) << "this build has no such backend";
         platform = fresh.driver;

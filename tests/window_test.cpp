@@ -848,19 +848,16 @@ TEST_F(WindowTest, ToolBarToggleMovesTheControlsAndBothHeights) {
     EXPECT_EQ(w().minClientSize(), minWindow(375, 180));
     EXPECT_FALSE(w().clickToolButton(kCmdFirstMarker));
 
-    // With the pane and without the bar the window is as high as the template
-    // less the bar, but never below the smallest height with the pane: where
-    // a template's dialog units come out small (MS Sans Serif 8 at 96 dpi
-    // maps the 185 units to 301 pixels), the window stays at that height and
-    // keeps the difference when the bar comes back.
-    const int fullWithoutBar = std::max(fullSize(w()).height - bar, minWindow(375, 350).height);
     ASSERT_TRUE(w().clickButton(kCtlDetailButton));
-    EXPECT_EQ(w().clientSize().height, fullWithoutBar);
+    // The pane's height less the bar, held to the smallest height (which it
+    // reaches where the font's metrics make the template small).
+    const int withoutBar = std::max(fullSize(w()).height - bar, minWindow(375, 350).height);
+    EXPECT_EQ(w().clientSize().height, withoutBar);
     ASSERT_TRUE(w().chooseMenuItem(kCmdToolBar)); // shown again, with the pane
     EXPECT_TRUE(w().toolBar()->isVisible());
     EXPECT_TRUE(menu(kMenuPosView).isItemChecked(kCmdToolBar));
     EXPECT_EQ(tops(), before);
-    EXPECT_EQ(w().clientSize(), (Size{fullSize(w()).width, fullWithoutBar + bar}));
+    EXPECT_EQ(w().clientSize(), (Size{fullSize(w()).width, withoutBar + bar}));
     EXPECT_EQ(w().minClientSize(), minWindow(375, 350));
     ASSERT_TRUE(w().clickButton(kCtlDetailButton));
     EXPECT_EQ(w().clientSize(), compact);

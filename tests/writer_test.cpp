@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace mkr {
@@ -83,10 +84,15 @@ TEST(Writer, Failures) {
     EXPECT_FALSE(saveMarkerFile(l.session, "/nonexistent-dir/x.mkr"));
     EXPECT_EQ(l.sink.lines,
               (V{"box: Save File name not specified", "box: Could not open file for writing"}));
-    if (access("/dev/full", W_OK) == 0) {
+    // A device is no marker file: it is neither written to nor replaced. (A
+    // write that fails: tests/file_safety_test.cpp.)
+    struct stat device {};
+    if (stat("/dev/full", &device) == 0 && S_ISCHR(device.st_mode)) {
         l.sink.clear();
         EXPECT_FALSE(saveMarkerFile(l.session, "/dev/full"));
-        EXPECT_EQ(l.sink.lines, V{"box: Could not write the whole marker file"});
+        EXPECT_EQ(l.sink.lines, V{"box: Could not open file for writing"});
+        EXPECT_EQ(stat("/dev/full", &device), 0);
+        EXPECT_TRUE(S_ISCHR(device.st_mode));
     }
 }
 

@@ -46,9 +46,19 @@ const char* severityName(int severity) {
 
 } // namespace
 
+const char kUsage[] = "usage: mkrdump FILE.mkr\n"
+                      "Loads a marker file as the library does, without a window, and prints\n"
+                      "what it read: the tool and class, every marker shown with its locations,\n"
+                      "and every message of the load (on standard error). Exit status 0 when\n"
+                      "markers are shown, 1 when none are, 2 on a usage error.\n";
+
 int main(int argc, char** argv) {
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
     if (argc != 2) {
-        std::fprintf(stderr, "usage: mkrdump FILE.mkr\n");
+        std::fputs(kUsage, stderr);
         return 2;
     }
     PrintingSink sink;
@@ -77,5 +87,9 @@ int main(int argc, char** argv) {
                             loc.sourceLine->lineNumber);
         }
     }
-    return session.view.lastViewIndex >= 0 ? 0 : 1;
+    if (session.view.lastViewIndex < 0) {
+        std::fprintf(stderr, "mkrdump: %s\n", session.outcome.reason.c_str());
+        return 1;
+    }
+    return 0;
 }

@@ -20,11 +20,15 @@
 
 namespace {
 
+const char kUsage[] =
+    "usage: mkrgen [--markers N] [--seed S] [--shape typical|rules|files|nolocations|"
+    "hugemessages]\n              [--rules N] [--files N] [--huge-every N] "
+    "[--huge-bytes N] OUTPUT.mkr\n"
+    "Writes a marker file of N markers (default 1000) in the given shape, the same for\n"
+    "the same seed, for benchmarks and tests.\n";
+
 int usage() {
-    std::fprintf(stderr,
-                 "usage: mkrgen [--markers N] [--seed S] [--shape typical|rules|files|nolocations|"
-                 "hugemessages]\n              [--rules N] [--files N] [--huge-every N] "
-                 "[--huge-bytes N] OUTPUT.mkr\n");
+    std::fputs(kUsage, stderr);
     return 2;
 }
 
@@ -46,6 +50,10 @@ int main(int argc, char** argv) {
     const char* path = nullptr;
     for (int i = 1; i < argc; ++i) {
         const char* arg = argv[i];
+        if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
         const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
         std::uint64_t v = 0;
         if (std::strcmp(arg, "--shape") == 0) {

@@ -24,21 +24,34 @@ static void MKR_CALL onLocation(char* location) {
     snprintf(pending + used, sizeof pending - used, "    location: %s\n", location);
 }
 static void MKR_CALL onUpdate(void) {}
-static void MKR_CALL onReset(void) { printf("reset\n"); }
+static void MKR_CALL onReset(void) {
+    printf("reset\n");
+}
 static void MKR_CALL onMessage(const char* message, int code, int hostContext) {
     printf("message (%d, %d): %s\n", code, hostContext, message);
 }
 
+static const char usage[] =
+    "usage: mkrhost FILE.mkr [TOOL]\n"
+    "An example host: loads libmarkers through markers.h, hands it FILE.mkr on\n"
+    "behalf of TOOL (default Ombrel), shows the window and walks every marker and\n"
+    "location through the exports, printing what the callbacks receive.\n"
+    "MARKERS_UI=headless draws no window; message boxes go to standard error.\n";
+
 int main(int argc, char** argv) {
+    if (argc == 2 && (strcmp(argv[1], "--help") == 0 || strcmp(argv[1], "-h") == 0)) {
+        fputs(usage, stdout);
+        return 0;
+    }
     if (argc < 2 || argc > 3) {
-        fprintf(stderr, "usage: mkrhost FILE.mkr [TOOL]\n");
+        fputs(usage, stderr);
         return 2;
     }
     InitMarkersDll();
     MkrSetCallBacks(onLocation, onUpdate, onReset, onMessage);
     int shown = MkrSetMkrFile(argv[1], argc > 2 ? argv[2] : "Ombrel", 1);
     if (!shown) {
-        printf("no markers to show in %s\n", argv[1]);
+        printf("no markers to show: %s\n", MkrGetLoadReason());
         MkrExitMarkers();
         return 1;
     }

@@ -5,6 +5,7 @@
 
 #include "api/library_state.h"
 #include "os/os.h"
+#include "session/load.h"
 #include "session/view_list.h"
 #include "window/mkr_dialog.h"
 
@@ -53,6 +54,10 @@ void runNavigation(int command) {
 } // namespace
 
 extern "C" {
+
+MKR_API const char* MKR_CALL MkrGetVersion(void) {
+    return MARKERS_VERSION_STRING;
+}
 
 MKR_API void MKR_CALL InitMarkersDll(void) {
     // Resources are compiled into the library; nothing to register.
@@ -114,8 +119,10 @@ MKR_API int MKR_CALL MkrSetMkrFile(const char* mkrFile, const char* toolName, in
         window->EnableUndo(false);
         l.load(mkrFile ? mkrFile : "");
         bool shown = view.lastViewIndex >= 0;
-        if (shown && l.window.get() == window)
+        if (shown && l.window.get() == window) {
             shown = window->FillOrDrop("Not enough memory to read the marker file.");
+            if (!shown) mkr::noMemoryOutcome(l.session, mkrFile ? mkrFile : "");
+        }
         std::uint64_t generation = l.generation();
         l.notifyReset();
         l.notifyUpdate();
@@ -233,6 +240,21 @@ MKR_API const char* MKR_CALL MkrGetSymbolValue(const char* symbolName) {
             return loc.isDesignObject == 1 ? loc.parentCanonicalName : nullptr;
         }
     });
+}
+
+MKR_API int MKR_CALL MkrGetLoadOutcome(int* markersRead, int* markersDropped, int* line) {
+    return guarded(MKR_LOAD_NONE, [=](LibraryState& l) {
+        const mkr::LoadOutcome& o = l.session.outcome;
+        if (markersRead) *markersRead = o.markersRead;
+        if (markersDropped) *markersDropped = o.markersDropped;
+        if (line) *line = o.line;
+        return static_cast<int>(o.status);
+    });
+}
+
+MKR_API const char* MKR_CALL MkrGetLoadReason(void) {
+    return guarded<const char*>(
+        "", [](LibraryState& l) -> const char* { return l.session.outcome.reason.c_str(); });
 }
 
 MKR_API void MKR_CALL MkrFreeSymbolValue(const char* value) {

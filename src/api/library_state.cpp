@@ -102,8 +102,9 @@ void LibraryState::toolPreset(const char* toolName) {
 
 CMkrDialog& LibraryState::createWindow() {
     if (!window) {
-        // A new window starts with nothing to undo.
+        // A new window starts with nothing to undo and an empty location list.
         model.forgetPendingDeletion();
+        model.locationRow = -1;
         auto dialog = std::make_unique<CMkrDialog>(*this);
         window = std::move(dialog);
         session.kindSets.build();

@@ -40,12 +40,17 @@ void Parser::syntaxError(int token) {
         case ScanError::MissingParentName:
             what = "Missing \"parent_canonical_name\" after \"canonical_name\"";
             break;
+        case ScanError::ReadFailed:
+            what = "Could not read the whole marker file";
+            break;
         case ScanError::None:
             break;
         }
     } else {
         line = scanner_.line();
     }
+    errorLine_ = line;
+    errorWhat_ = what;
     lineMessage(what, line);
     lineMessage("Parsing terminated at line", line);
     throw SyntaxError{};
@@ -93,6 +98,7 @@ void Parser::parseFile() {
 // marker -> '(' marker-field-group { marker-field-group } ')'
 void Parser::parseMarker() {
     expect(kTokenOpen);
+    ++markersSeen_;
     marker_ = store_.takeMarker();
     int token = openField();
     if (token == kNoField) syntaxError(take());

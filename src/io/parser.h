@@ -26,6 +26,12 @@ class Parser {
     // Returns false after a syntax error.
     bool parse();
 
+    // What the parse met: the markers the file holds (accepted or not, up to
+    // a syntax error), and after a syntax error its line and what it was.
+    int markersSeen() const { return markersSeen_; }
+    int errorLine() const { return errorLine_; }
+    const char* errorWhat() const { return errorWhat_; }
+
   private:
     struct SyntaxError {};
 
@@ -60,6 +66,9 @@ class Parser {
     std::string toolMatched_;
     std::string classMatched_;
     std::int32_t acceptedCount_ = 0;
+    int markersSeen_ = 0;
+    int errorLine_ = 0;
+    const char* errorWhat_ = nullptr;
     Marker* firstAccepted_ = nullptr;
     Marker* lastAccepted_ = nullptr;
 

@@ -2,11 +2,14 @@
 // file's bytes, with every diagnostic through the message sink.
 #pragma once
 
+#include "os/input_file.h"
 #include "store/marker_store.h"
 #include "store/messages.h"
 #include "store/object_kinds.h"
 
 #include <cstddef>
+#include <cstdint>
+#include <string>
 
 namespace mkr {
 
@@ -16,13 +19,25 @@ enum class ReadStatus {
     NotOpened, // the file could not be opened: "Invalid marker file!!" was shown
 };
 
+// What a read met, for hosts and tools that want to tell why a load failed.
+struct ReadReport {
+    ReadStatus status = ReadStatus::NotOpened;
+    os::OpenFailure openFailure = os::OpenFailure::None; // NotOpened: why
+    std::string systemText;                              // NotOpened: the system's words for it
+    std::uint64_t bytes = 0;                             // bytes read
+    int markersSeen = 0;                                 // markers the file holds, accepted or not
+    bool readFailed = false; // Failed: the system could not read the file to its end
+    int errorLine = 0;       // Failed: the line of the error
+    std::string errorWhat;   // Failed: "syntax error", "Unterminated string", ...
+};
+
 // Reads path into the store, releasing the previous records first. When
 // memory runs out part-way it releases what it read and passes
-// std::bad_alloc on.
+// std::bad_alloc on. A report, when given, tells what the read met.
 ReadStatus readMarkers(MarkerStore& store, ObjectKindSets& kindSets, MessageSink& messages,
-                       const char* path);
+                       const char* path, ReadReport* report = nullptr);
 // The same for a marker file already in memory.
 ReadStatus readMarkers(MarkerStore& store, ObjectKindSets& kindSets, MessageSink& messages,
-                       const char* data, std::size_t size);
+                       const char* data, std::size_t size, ReadReport* report = nullptr);
 
 } // namespace mkr

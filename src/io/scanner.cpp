@@ -2,6 +2,7 @@
 
 #include "os/os.h"
 #include "store/bytes.h"
+#include "store/pages.h"
 
 #include <algorithm>
 #include <climits>
@@ -49,7 +50,102 @@ inline bool isDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
+// Returned by the string readers when the string may run past what is in view.
+constexpr int kNeedInput = -2;
+
+std::int64_t countLineFeeds(const char* p, std::size_t n) {
+    std::int64_t count = 0;
+#if MKR_HAVE_SSE2
+    // Up to 255 blocks of 16 bytes counted in byte lanes, then summed.
+    const __m128i lineFeed = _mm_set1_epi8('\n'), zero = _mm_setzero_si128();
+    while (n >= 16) {
+        std::size_t blocks = std::min<std::size_t>(n / 16, 255);
+        __m128i lanes = zero;
+        for (std::size_t i = 0; i < blocks; ++i, p += 16)
+            lanes = _mm_sub_epi8(
+                lanes,
+                _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), lineFeed));
+        __m128i sums = _mm_sad_epu8(lanes, zero);
+        count += _mm_cvtsi128_si32(sums) + _mm_extract_epi16(sums, 4);
+        n -= blocks * 16;
+    }
+#endif
+    for (; n > 0; --n, ++p)
+        count += *p == '\n';
+    return count;
+}
+
 } // namespace
+
+Scanner::Scanner(ScanSource& source, std::uint64_t sizeHint, StringPool& pool, Arena* copies,
+                 std::size_t readStep)
+    : data_(nullptr), size_(0), pool_(pool), copies_(copies ? *copies : pool.arena()),
+      source_(&source), readStep_(std::max(readStep, 2 * kMargin)), sizeHint_(sizeHint),
+      atEnd_(false), fastLimit_(0) {}
+
+Scanner::~Scanner() {
+    if (buffer_) freePages(buffer_, capacity_);
+}
+
+bool Scanner::refill(std::size_t keep, bool whole) {
+    if (atEnd_) return true;
+    if (keep > 0) {
+        // Drop what is before keep, counting its lines for lineAt.
+        droppedLines_ += countLineFeeds(buffer_, keep);
+        std::memmove(buffer_, buffer_ + keep, size_ - keep);
+        base_ += keep;
+        pos_ -= keep;
+        size_ -= keep;
+    }
+    if (size_ == capacity_) {
+        // Full of what must be kept (a long string), or not there yet: a
+        // larger buffer. A small input takes little more than its size; a
+        // long string twice the buffer each time, but not much more than what
+        // is left of the input.
+        std::size_t want;
+        if (!buffer_) {
+            want = sizeHint_ < readStep_ ? static_cast<std::size_t>(sizeHint_) + 1 : readStep_;
+            want = std::max(want, 4 * kMargin);
+        } else {
+            want = 2 * capacity_;
+            if (sizeHint_ > base_ + size_ && sizeHint_ - base_ < want)
+                want = static_cast<std::size_t>(sizeHint_ - base_) + 1;
+        }
+        want = pageBlockSize(want);
+        char* bigger = static_cast<char*>(allocatePages(want));
+        if (buffer_) {
+            std::memcpy(bigger, buffer_, size_);
+            freePages(buffer_, capacity_);
+        }
+        buffer_ = bigger;
+        capacity_ = want;
+        data_ = buffer_;
+    }
+    // A step at a time, so that what was read is still in the processor's
+    // cache when it is scanned; for a string that runs on, up to the end of
+    // the buffer, so that reading it again stays linear in its length.
+    bool ok = true;
+    while (size_ < capacity_) {
+        std::size_t step = capacity_ - size_;
+        if (!whole) step = std::min(step, readStep_);
+        std::ptrdiff_t n = source_->read(buffer_ + size_, step);
+        if (n <= 0) {
+            atEnd_ = true;
+            ok = n == 0;
+            break;
+        }
+        size_ += static_cast<std::size_t>(n);
+        if (!whole && size_ - pos_ >= readStep_) break;
+    }
+    setFastLimit();
+    return ok;
+}
+
+void Scanner::endInput() {
+    size_ = pos_;
+    atEnd_ = true;
+    setFastLimit();
+}
 
 std::int32_t parseInteger(const char* text, std::size_t size) {
     std::size_t i = 0;
@@ -65,53 +161,45 @@ std::int32_t parseInteger(const char* text, std::size_t size) {
 }
 
 int Scanner::lineAt(std::size_t offset) const {
-    offset = std::min(offset, size_);
-    if (offset < countedTo_) {
-        countedTo_ = 0;
-        linesBefore_ = 0;
+    offset = std::clamp(offset, base_, base_ + size_);
+    if (countedTo_ < base_ || offset < countedTo_) {
+        countedTo_ = base_;
+        linesBefore_ = droppedLines_;
     }
-    const char* p = data_ + countedTo_;
-    const char* end = data_ + offset;
-    while (p < end) {
-        const void* lf = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
-        if (!lf) break;
-        ++linesBefore_;
-        p = static_cast<const char*>(lf) + 1;
-    }
+    linesBefore_ += countLineFeeds(data_ + (countedTo_ - base_), offset - countedTo_);
     countedTo_ = offset;
-    return linesBefore_ + 1;
+    return static_cast<int>(std::min<std::int64_t>(linesBefore_ + 1, INT_MAX));
 }
 
 int Scanner::fail(ScanError e, std::size_t at) {
     error = e;
-    errorPosition = at;
+    errorPosition = base_ + at;
+    // Nothing more is read.
     pos_ = size_;
+    atEnd_ = true;
+    setFastLimit();
     return kTokenError;
 }
 
-void Scanner::releaseInput() {
-    // A raw string may search forward, but nothing before the token being
-    // read is looked at again, except by lineAt, which reads it back.
-    map_->release(pos_);
-    releaseAt_ = pos_ + kReleaseStep;
-    fastLimit_ = std::min(size_, releaseAt_);
-}
-
 int Scanner::nextToken() {
-    if (pos_ >= releaseAt_) releaseInput();
-    const unsigned char* d = reinterpret_cast<const unsigned char*>(data_);
     for (;;) {
+        // Every token but a string is read whole from what is in view.
+        if (size_ - pos_ < kMargin && !atEnd_ && !refill(pos_))
+            return fail(ScanError::ReadFailed, pos_);
+        const unsigned char* d = reinterpret_cast<const unsigned char*>(data_);
         // White space and stray characters, a run at a time.
         while (pos_ < size_ && kTables.cls[d[pos_]] == kSkip)
             ++pos_;
+        if (size_ - pos_ < kMargin && !atEnd_) continue;
         if (pos_ >= size_) return kTokenEnd;
         unsigned char c = d[pos_];
         switch (kTables.cls[c]) {
         case kSkip:
             continue;
         case kZero:
-            // The input ends here: an error at the end names this line.
-            size_ = pos_;
+            // The input ends here: an error at the end names this line, and
+            // nothing after it is read.
+            endInput();
             return kTokenEnd;
         case kQuote:
             return readString();
@@ -171,12 +259,17 @@ int Scanner::readNumber() {
 }
 
 int Scanner::readString() {
-    std::size_t start = pos_ + 1; // after the opening quote
-    switch (mode) {
-    case StringMode::Normal:
-        return readNormalString(start);
-    default:
-        return readRawString(start);
+    RawSearch search;
+    for (;;) {
+        std::size_t start = pos_ + 1; // after the opening quote
+        const bool normal = mode == StringMode::Normal;
+        int token = normal ? readNormalString(start) : readRawString(start, search);
+        if (token != kNeedInput) return token;
+        // The string may run past what is in view: keep it from its opening
+        // quote and read on. A raw string's search goes on where it stopped,
+        // a step at a time; a normal string is read again from its start, so
+        // the buffer is filled to keep that linear in its length.
+        if (!refill(pos_, normal)) return fail(ScanError::ReadFailed, pos_);
     }
 }
 
@@ -218,7 +311,7 @@ int Scanner::readNormalString(std::size_t start) {
         return finishString(p, static_cast<std::size_t>(special - p), false, false);
     }
     const char* quote = static_cast<const char*>(std::memchr(p, '"', end - p));
-    if (!quote) return fail(ScanError::UnterminatedString, start - 1);
+    if (!quote) return atEnd_ ? fail(ScanError::UnterminatedString, start - 1) : kNeedInput;
     const char* backslash = static_cast<const char*>(std::memchr(p, '\\', quote - p));
     if (!backslash) {
         pos_ = static_cast<std::size_t>(quote + 1 - data_);
@@ -227,13 +320,14 @@ int Scanner::readNormalString(std::size_t start) {
     scratch_.clear();
     for (;;) {
         scratch_.append(p, backslash);
-        if (backslash + 1 >= end) return fail(ScanError::UnterminatedString, start - 1);
+        if (backslash + 1 >= end)
+            return atEnd_ ? fail(ScanError::UnterminatedString, start - 1) : kNeedInput;
         if (backslash[1] != '"') scratch_.push_back('\\');
         scratch_.push_back(backslash[1]);
         p = backslash + 2;
         if (p > quote) {
             quote = static_cast<const char*>(std::memchr(p, '"', end - p));
-            if (!quote) return fail(ScanError::UnterminatedString, start - 1);
+            if (!quote) return atEnd_ ? fail(ScanError::UnterminatedString, start - 1) : kNeedInput;
         }
         backslash = static_cast<const char*>(std::memchr(p, '\\', quote - p));
         if (!backslash) break;
@@ -245,17 +339,21 @@ int Scanner::readNormalString(std::size_t start) {
 
 // A raw string: its value runs to the last double quote before the mode's
 // sentinel, and nothing in it is interpreted. Reading goes on after that quote.
-int Scanner::readRawString(std::size_t start) {
+int Scanner::readRawString(std::size_t start, RawSearch& search) {
     const char* p = data_ + start;
     const char* end = data_ + size_;
     const char* limit = nullptr; // the search point; the value ends before it
-    bool mayHoldZero = false;
+    bool mayHoldZero = search.sawZero;
+    // A sentinel that began in the last bytes searched is looked at again.
+    auto resume = [&](std::size_t overlap) {
+        return p + (search.searched > overlap ? search.searched - overlap : 0);
+    };
     if (mode == StringMode::LongMessage) {
         // The first "(location" or "(tool", whichever comes first; found in one
         // pass, so a file without locations is never searched to its end for
         // every message.
         // The same pass notes a zero byte, which would end the value.
-        for (const char* q = p; q < end; ++q) {
+        for (const char* q = resume(8); q < end; ++q) {
             q = findFirstOf(q, end, '(', '\0', '\0');
             if (q == end) break;
             if (*q == '\0') {
@@ -269,10 +367,18 @@ int Scanner::readRawString(std::size_t start) {
                 break;
             }
         }
+        if (!limit && !atEnd_) {
+            search = {static_cast<std::size_t>(end - p), mayHoldZero};
+            return kNeedInput;
+        }
         if (!limit) limit = end; // no sentinel: up to the end of the file
     } else {
         static const char kSentinel[] = "parent_canonical_name";
-        limit = findText(p, end, kSentinel, sizeof kSentinel - 1);
+        limit = findText(resume(sizeof kSentinel - 2), end, kSentinel, sizeof kSentinel - 1);
+        if (!limit && !atEnd_) {
+            search.searched = static_cast<std::size_t>(end - p);
+            return kNeedInput;
+        }
         if (!limit) return fail(ScanError::MissingParentName, start - 1);
         mayHoldZero = true; // not looked for by the search
     }

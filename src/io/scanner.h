@@ -85,8 +85,8 @@ enum class ScanError {
 class ScanSource {
   public:
     virtual ~ScanSource() = default;
-    // Reads up to size bytes into buffer, fewer only at the end of the input:
-    // the number of bytes read, 0 at the end, -1 when reading failed.
+    // Reads up to size bytes into buffer (fewer is fine): the number of bytes
+    // read, 0 at the end of the input, -1 when reading failed.
     virtual std::ptrdiff_t read(char* buffer, std::size_t size) = 0;
 };
 
@@ -169,7 +169,7 @@ class Scanner {
     static constexpr std::size_t kMaxTokenLength = 512;
     // The buffer of a scanner that reads from a source: this large at most,
     // unless a single string is longer.
-    static constexpr std::size_t kReadStep = 1u << 20;
+    static constexpr std::size_t kReadStep = 256u << 10;
 
     // Scans size bytes at data. Pooled strings go to pool; copied ones to
     // copies (the pool's arena when none is given).
@@ -190,7 +190,7 @@ class Scanner {
     MKR_INLINE int next() {
         // Blanks and line feeds, then a parenthesis, a string or a keyword:
         // nearly every token, read here without a call. Everything else, the
-        // end of the input and the next release of input pages go through
+        // end of what is in view and the reading of more input go through
         // nextToken.
         std::size_t p = pos_;
         if (p < fastLimit_) {
@@ -289,18 +289,23 @@ class Scanner {
     mutable std::int64_t linesBefore_ = 0;
 
     int fail(ScanError e, std::size_t at);
-    // Keeps the bytes from keep on and reads more input after them, growing
-    // the buffer when they fill it. False when reading failed.
-    bool refill(std::size_t keep);
+    // Keeps the bytes from keep on and reads more input after them: a step,
+    // or as much as the buffer holds (whole), growing the buffer when the
+    // kept bytes fill it. False when reading failed.
+    bool refill(std::size_t keep, bool whole = false);
     // The input ends at the current position.
     void endInput();
-    void setFastLimit() {
-        fastLimit_ = atEnd_ ? size_ : (size_ > kMargin ? size_ - kMargin : 0);
-    }
+    void setFastLimit() { fastLimit_ = atEnd_ ? size_ : (size_ > kMargin ? size_ - kMargin : 0); }
     int readNumber();
     int readString();
     int readNormalString(std::size_t start);
-    int readRawString(std::size_t start);
+    // How far the search for a raw string's end got in what was in view, so
+    // that reading on searches only what comes after it.
+    struct RawSearch {
+        std::size_t searched = 0; // bytes after the opening quote
+        bool sawZero = false;     // a zero byte among them
+    };
+    int readRawString(std::size_t start, RawSearch& search);
     int nextToken();
     // The keyword at offset p (moving past it), or 0. No keyword is the start
     // of another, so at most one matches.

@@ -1,9 +1,9 @@
 #include "io/writer.h"
 
 #include "io/tables.h"
+#include "os/file_write.h"
 
 #include <charconv>
-#include <cstdio>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -15,7 +15,7 @@ namespace {
 // Appends to a buffer and hands full chunks to the file.
 class Output {
   public:
-    explicit Output(std::FILE* file) : file_(file) { buffer_.reserve(kChunk + 4096); }
+    explicit Output(os::AtomicFile& file) : file_(file) { buffer_.reserve(kChunk + 4096); }
     void put(std::string_view s) {
         buffer_.append(s);
         if (buffer_.size() >= kChunk) flush();
@@ -34,9 +34,7 @@ class Output {
         put(s);
     }
     bool flush() {
-        if (!buffer_.empty() &&
-            std::fwrite(buffer_.data(), 1, buffer_.size(), file_) != buffer_.size())
-            failed_ = true;
+        if (!buffer_.empty() && !file_.write(buffer_.data(), buffer_.size())) failed_ = true;
         buffer_.clear();
         return !failed_;
     }
@@ -44,7 +42,7 @@ class Output {
 
   private:
     static constexpr std::size_t kChunk = 1 << 20;
-    std::FILE* file_;
+    os::AtomicFile& file_;
     std::string buffer_;
     bool failed_ = false;
 };
@@ -132,8 +130,10 @@ bool writeMarkerFile(const MarkerStore& store, MessageSink& messages, const char
         }
     }
 
-    std::FILE* file = std::fopen(path, "wb+");
-    if (!file) {
+    // Written beside the target and put in its place when complete: a save
+    // that fails part-way leaves the file as it was.
+    os::AtomicFile file;
+    if (!file.open(path)) {
         messages.showMessage("Could not open file for writing");
         return false;
     }
@@ -206,9 +206,11 @@ bool writeMarkerFile(const MarkerStore& store, MessageSink& messages, const char
         out.put("  )\n");
     }
     out.put(" )\n)\n");
-    bool ok = out.flush();
-    if (std::fclose(file) != 0) ok = false;
-    if (!ok) messages.showMessage("Could not write the whole marker file");
+    bool ok = out.flush() && file.commit();
+    if (!ok) {
+        file.abandon();
+        messages.showMessage("Could not write the whole marker file");
+    }
     return ok;
 }
 

@@ -11,11 +11,96 @@ namespace mkr {
 namespace {
 constexpr const char* kNoMemory = "Not enough memory to read the marker file.";
 
+// Passes every message on and keeps the first diagnostic, which tells why
+// the markers of a file were dropped.
+class FirstDiagnostic final : public MessageSink {
+  public:
+    explicit FirstDiagnostic(MessageSink& next) : next_(next) {}
+    int showMessage(const char* text) override { return next_.showMessage(text); }
+    void report(const char* callbackText, const char* boxText) override {
+        if (first.empty() && callbackText) first = callbackText;
+        next_.report(callbackText, boxText);
+    }
+    std::string first;
+
+  private:
+    MessageSink& next_;
+};
+
 // readMarkerFile, passing std::bad_alloc on.
-bool readInto(Session& session, const char* path) {
-    ReadStatus status = readMarkers(session.store, session.kindSets, *session.messages, path);
+bool readInto(Session& session, const char* path, MessageSink& messages,
+              ReadReport* report = nullptr) {
+    ReadStatus status = readMarkers(session.store, session.kindSets, messages, path, report);
     if (status == ReadStatus::NotOpened) session.markerFileName.reset();
     return status == ReadStatus::Read;
+}
+
+std::string counts(const LoadOutcome& o) {
+    return std::to_string(o.markersRead + o.markersDropped) + " markers in the file, " +
+           std::to_string(o.markersDropped) + " dropped, " + std::to_string(o.markersShown) +
+           " shown";
+}
+
+// The outcome of a read that ended without markers or with them.
+LoadOutcome outcomeOf(const std::string& path, const ReadReport& r, const Session& session,
+                      const std::string& firstDiagnostic) {
+    LoadOutcome o;
+    const std::string name = path.empty() ? std::string("(no file name)") : path;
+    switch (r.status) {
+    case ReadStatus::NotOpened:
+        switch (r.openFailure) {
+        case os::OpenFailure::Missing:
+            o.status = LoadStatus::Missing;
+            break;
+        case os::OpenFailure::Directory:
+            o.status = LoadStatus::Directory;
+            break;
+        case os::OpenFailure::NotRegular:
+            o.status = LoadStatus::NotRegular;
+            break;
+        case os::OpenFailure::Denied:
+        case os::OpenFailure::Other:
+        case os::OpenFailure::None:
+            o.status = LoadStatus::NotReadable;
+            break;
+        }
+        o.reason = name + ": " + (r.systemText.empty() ? "cannot be opened" : r.systemText);
+        return o;
+    case ReadStatus::Failed:
+        o.line = r.errorLine;
+        if (r.readFailed) {
+            o.status = LoadStatus::NotReadable;
+            o.reason =
+                name + ": could not be read to its end (line " + std::to_string(r.errorLine) + ")";
+        } else if (r.bytes == 0) {
+            o.status = LoadStatus::Empty;
+            o.reason = name + ": the file is empty";
+        } else {
+            o.status = LoadStatus::SyntaxError;
+            o.reason = name + ": not a marker file: " + r.errorWhat + " at line " +
+                       std::to_string(r.errorLine);
+        }
+        return o;
+    case ReadStatus::Read:
+        break;
+    }
+    o.markersRead = session.store.lastIndex + 1;
+    o.markersDropped = r.markersSeen > o.markersRead ? r.markersSeen - o.markersRead : 0;
+    o.markersShown = session.view.lastViewIndex + 1;
+    if (o.markersShown > 0) {
+        o.status = LoadStatus::Shown;
+        o.reason = name + ": " + counts(o);
+    } else {
+        o.status = LoadStatus::NothingToShow;
+        if (r.markersSeen == 0)
+            o.reason = name + ": the file holds no markers";
+        else if (o.markersRead == 0)
+            o.reason = name + ": every marker was dropped (" + counts(o) + ")";
+        else
+            o.reason = name + ": every marker was filtered out (" + counts(o) + ")";
+        if (!firstDiagnostic.empty()) o.reason += "; first message: " + firstDiagnostic;
+    }
+    return o;
 }
 
 // What is left after memory ran out part-way through a load: no file, no
@@ -33,6 +118,16 @@ void forgetLoad(Session& session) noexcept {
 }
 } // namespace
 
+void noMemoryOutcome(Session& session, const std::string& path) noexcept {
+    try {
+        session.outcome = LoadOutcome{};
+        session.outcome.status = LoadStatus::NoMemory;
+        session.outcome.reason = path + ": not enough memory to read or show the file";
+    } catch (...) {
+        session.outcome.status = LoadStatus::NoMemory; // the reason stays as it was
+    }
+}
+
 bool readMarkerText(Session& session, const char* data, std::size_t size) {
     try {
         return readMarkers(session.store, session.kindSets, *session.messages, data, size) ==
@@ -45,7 +140,7 @@ bool readMarkerText(Session& session, const char* data, std::size_t size) {
 
 bool readMarkerFile(Session& session, const char* path) {
     try {
-        return readInto(session, path);
+        return readInto(session, path, *session.messages);
     } catch (const std::bad_alloc&) {
         session.messages->showMessage(kNoMemory);
         return false;
@@ -61,15 +156,21 @@ void loadMarkerFile(Session& session, const char* path) {
     // would otherwise leave the previous file's counts to be added to.
     for (int set = 0; set < ObjectKindSets::kSetCount; ++set)
         session.kindSets.clearUseCounts(set);
+    std::string copy;
     try {
-        std::string copy = path ? path : "";
+        copy = path ? path : "";
         session.markerFileName = copy;
-        readInto(session, copy.c_str());
+        session.outcome = LoadOutcome{};
+        FirstDiagnostic messages(*session.messages);
+        ReadReport report;
+        readInto(session, copy.c_str(), messages, &report);
         session.rules.collect(session.store.firstMarker);
         if (session.store.kindSetIndex != -1) ApplyFilter(session, nullptr);
+        session.outcome = outcomeOf(copy, report, session, messages.first);
     } catch (const std::bad_alloc&) {
         // A file is shown whole or not at all.
         forgetLoad(session);
+        noMemoryOutcome(session, copy);
         session.messages->showMessage(kNoMemory);
     }
 }

@@ -13,8 +13,12 @@ namespace mkr {
 // session.view.lastViewIndex tells whether anything is shown. Callers reset
 // currentMarker and pendingDeletedSlot before calling it. When memory runs out
 // part-way, it shows "Not enough memory to read the marker file." and leaves
-// no file, no records and an empty view.
+// no file, no records and an empty view. session.outcome tells how it ended.
 void loadMarkerFile(Session& session, const char* path);
+
+// Records in session.outcome that the file at path could not be read or
+// shown for want of memory.
+void noMemoryOutcome(Session& session, const std::string& path) noexcept;
 
 // Reads path into the session's store (releasing the previous records
 // first). Shows "Invalid marker file!!" and forgets markerFileName when the

@@ -16,6 +16,30 @@
 
 namespace mkr {
 
+// How the last load ended, for hosts and tools that want to tell why no
+// markers are shown. The codes are those of markers.h (MKR_LOAD_...).
+enum class LoadStatus {
+    None = 0,          // no load yet
+    Shown = 1,         // markers are shown (some may have been dropped)
+    NothingToShow = 2, // the file was read, but no marker is shown
+    Missing = 3,       // no such file
+    NotReadable = 4,   // no permission, or the system could not read it
+    Directory = 5,     // a directory
+    NotRegular = 6,    // a device, a pipe, a socket
+    Empty = 7,         // a file of no bytes
+    SyntaxError = 8,   // not a marker file: the reader stopped at `line`
+    NoMemory = 9,      // not enough memory to read or show it
+};
+
+struct LoadOutcome {
+    LoadStatus status = LoadStatus::None;
+    int markersRead = 0;    // accepted by the reader
+    int markersDropped = 0; // in the file but dropped (invalid, unknown tool, ...)
+    int markersShown = 0;   // passing the filter
+    int line = 0;           // SyntaxError, NotReadable: the line
+    std::string reason;     // a sentence naming the file and the reason
+};
+
 class Session {
   public:
     explicit Session(MessageSink& messages) : messages(&messages) {}
@@ -31,6 +55,8 @@ class Session {
     CompiledPattern pattern;
     // The path of the loaded file; none when no file is held.
     std::optional<std::string> markerFileName;
+    // How the last load (loadMarkerFile) ended.
+    LoadOutcome outcome;
 };
 
 } // namespace mkr

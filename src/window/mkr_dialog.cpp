@@ -643,6 +643,9 @@ void CMkrDialog::LoadChosenFile(const std::string& path) {
     if (!Alive()) return;
     bool listed =
         view.lastViewIndex >= 0 && FillOrDrop("Not enough memory to read the marker file.");
+    if (!listed && view.lastViewIndex < 0 && model_.view().viewArray == std::nullopt &&
+        host_.session().outcome.status == LoadStatus::Shown)
+        noMemoryOutcome(host_.session(), path);
     if (listed) {
         host_.notifyUpdate();
         if (!Alive()) return;

@@ -30,7 +30,10 @@
     X(MkrPreviousMarker)                                                                           \
     X(MkrNextMarker)                                                                               \
     X(MkrGetSymbolValue)                                                                           \
-    X(MkrFreeSymbolValue)
+    X(MkrFreeSymbolValue)                                                                          \
+    X(MkrGetVersion)                                                                               \
+    X(MkrGetLoadOutcome)                                                                           \
+    X(MkrGetLoadReason)
 
 #define DEFINE_POINTER(name) FARPROC __imp_##name;
 MARKERS_EXPORTS(DEFINE_POINTER)

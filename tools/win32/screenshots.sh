@@ -42,7 +42,7 @@ shoot() { # scene file
   sleep 1 # let it paint
   scene=$1
   set -- $(grep '^RECT' "$log" | tr -d '\r')
-  import -window root -crop "${4}x${5}+${2}+${3}" +repage "$out/$scene.png"
+  import -window root -crop "${4}x${5}+${2}+${3}" +repage "$out/win32-$scene.png"
   wait $pid
   rm -f "$log"
 }
