@@ -178,6 +178,9 @@ bool Win32Platform::showHelp(std::string_view helpFile, int contextId) {
             base.resize(dot);
         file = fileExists(base + ".chm") ? base + ".chm" : base + ".hlp";
     }
+    // No viewer is started for a file that is not there: it would only say
+    // so, in a window of its own that the user must close.
+    if (!fileExists(file)) return false;
     HWND owner = GetActiveWindow();
     if (endsWithNoCase(file, ".chm")) {
         // HTML Help, when the system has it.
