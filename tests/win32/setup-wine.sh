@@ -6,4 +6,9 @@ set -eu
 export WINEDEBUG=-all
 wineboot -i >/dev/null 2>&1 || true
 wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
+# The caption buttons' glyphs (Marlett), for screenshots that look right.
+fonts="${WINEPREFIX:-$HOME/.wine}/drive_c/windows/Fonts"
+if [ -f /usr/share/wine/fonts/marlett.ttf ] && [ -d "$fonts" ] && [ ! -f "$fonts/marlett.ttf" ]; then
+  cp /usr/share/wine/fonts/marlett.ttf "$fonts/"
+fi
 wineserver -w
