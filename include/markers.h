@@ -36,6 +36,25 @@
  * Positions are 1-based; 0 means "none" and -1 means that the library has
  * no window or holds no marker file.
  *
+ * Windows: markers.dll exports these functions by name, undecorated, with
+ * the caller cleaning the stack (__cdecl); it needs no DLL beside the
+ * system's. The window is modeless and runs no message loop of its own: the
+ * host's loop (GetMessage or PeekMessage, TranslateMessage, DispatchMessage)
+ * pumps it, and the host need do nothing more for its keys. When the library
+ * makes its first window it installs a WH_GETMESSAGE hook on the calling
+ * thread; for a key message addressed to one of the library's windows (the
+ * marker window, the filter dialog, a control in them) that the host's loop
+ * takes from the queue, the hook runs the window's accelerators (F9 to F12,
+ * Ctrl+L, Ctrl+S, Del, Ctrl+Z), then F1 (help) and the dialog keys (Tab,
+ * Shift+Tab, Enter, Esc) through IsDialogMessage, and turns a key it used
+ * into WM_NULL before the host's loop sees it. Key messages for the host's
+ * own windows pass untouched, so its own accelerators keep working, and a
+ * host that calls IsDialogMessage or TranslateAccelerator for our windows
+ * does no harm. Call MkrExitMarkers before FreeLibrary: a window must not
+ * outlive the code that draws it (the hook is removed on unload). With the
+ * environment variable MARKERS_UI=headless no window is drawn and message
+ * boxes are written to standard error, as on other systems.
+ *
  * Strings the library returns belong to the library and stay valid until the
  * next load (MkrSetMkrFile, the window's Load command or a dropped file),
  * except the "rule_name" answer of MkrGetSymbolValue, which the host owns and
@@ -91,6 +110,8 @@
 #if defined(_WIN32)
 #if defined(MARKERS_BUILDING)
 #define MKR_API __declspec(dllexport)
+#elif defined(MARKERS_STATIC) /* linked in, not loaded from markers.dll */
+#define MKR_API
 #else
 #define MKR_API __declspec(dllimport)
 #endif

@@ -12,7 +12,9 @@ using K = ControlKind;
 // The "Detail Message" label's top edge is the compact window's bottom.
 constexpr ControlTemplate kMarkerControls[] = {
     {kCtlMessagesLabel, K::Static, "Messages", {5, 0, 37, 9}, kStyleNone},
-    {kCtlMarkerCounter, K::Static, "0/0", {163, 1, 33, 8}, kStyleNone},
+    // The marker counter reaches to the list's right edge, so that "%d/%d" of a
+    // million markers fits (33 units held only about 10 characters).
+    {kCtlMarkerCounter, K::Static, "0/0", {163, 1, 77, 8}, kStyleNone},
     {kCtlMarkerList,
      K::ListBox,
      "",

@@ -4,7 +4,10 @@
 # window (libmarkers_qt.so, mkrview), a Japanese font for
 # ZUL_JAPANESE_MARKER_DISPLAY, Xvfb for a virtual display, and what mkrtool's
 # tests need. With --fuzz, also what the fuzz targets need (clang and its
-# libFuzzer and sanitizer runtimes; see fuzz/run.sh).
+# libFuzzer and sanitizer runtimes; see fuzz/run.sh). With --windows, only
+# what cross-building markers.dll and testing it under Wine needs (mingw-w64,
+# GoogleTest's sources, 64-bit Wine and its fonts, Xvfb; ImageMagick for the
+# screenshots).
 #
 # Also installs the SARIF Multitool (npm package @microsoft/sarif-multitool)
 # into build-tools/sarif, where mkrtool's SARIF validation test looks for it
@@ -16,8 +19,13 @@ packages=(g++ cmake make pkg-config libgtest-dev libgmock-dev libbenchmark-dev
 if [ "${1:-}" = "--fuzz" ]; then
   packages+=(clang libclang-rt-14-dev)
 fi
+options=()
+if [ "${1:-}" = "--windows" ]; then
+  packages=(cmake make g++-mingw-w64-x86-64 googletest wine wine64 fonts-wine xvfb xauth imagemagick)
+  options=(--no-install-recommends) # 64-bit Wine is enough: no i386 architecture
+fi
 # Node.js and npm for the SARIF Multitool, unless some npm is there already.
-command -v npm >/dev/null 2>&1 || packages+=(nodejs npm)
+[ "${1:-}" = "--windows" ] || command -v npm >/dev/null 2>&1 || packages+=(nodejs npm)
 missing=()
 for p in "${packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
@@ -26,8 +34,9 @@ if [ ${#missing[@]} -gt 0 ]; then
   sudo=""
   [ "$(id -u)" -eq 0 ] || sudo="sudo"
   $sudo apt-get update
-  $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y "${missing[@]}"
+  $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y "${options[@]}" "${missing[@]}"
 fi
+[ "${1:-}" = "--windows" ] && exit 0
 
 sarif_version=5.7.0
 sarif_dir=build-tools/sarif

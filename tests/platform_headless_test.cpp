@@ -1,13 +1,16 @@
 // The headless backend: template geometry, controls, menus, the tool bar,
 // message boxes, scripted dialogs and the events a user's actions deliver.
 #include "glyphs.h"
+#include "platform/backends.h"
 #include "platform/headless/headless.h"
 #include "platform/headless/headless_controls.h"
+#include "posix_env.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -83,7 +86,7 @@ TEST_F(HeadlessTest, MarkerWindowGeometryFollowsTheTemplate) {
     };
     const Case cases[] = {
         {kCtlMessagesLabel, {10, 0, 84, 18}, "Messages"},
-        {kCtlMarkerCounter, {326, 2, 392, 18}, "0/0"},
+        {kCtlMarkerCounter, {326, 2, 480, 18}, "0/0"},
         {kCtlMarkerList, {14, 20, 480, 106}, ""},
         {kCtlLocationCombo, {14, 130, 220, 218}, ""},
         {kCtlLocationLabel, {14, 108, 96, 124}, "Location List"},
@@ -730,7 +733,9 @@ TEST(Backend, HeadlessIsChosenByTheVariableAndWithoutANativeBackend) {
     EXPECT_EQ(chosen->name(), "headless");
     EXPECT_NE(asHeadless(chosen.get()), nullptr);
     ::unsetenv(kBackendVariable);
-    EXPECT_EQ(createPlatform()->name(), "headless"); // this build has no native backend
+    // Otherwise the build's native backend where it has one (Win32), else headless.
+    std::unique_ptr<Platform> native = createNativePlatform();
+    EXPECT_EQ(createPlatform()->name(), native ? native->name() : "headless");
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // would see, and builders for small marker files.
 #pragma once
 
+#include "posix_env.h"
 #include "store/messages.h"
 
 #include <gtest/gtest.h>

@@ -6,6 +6,7 @@
 #include "session/load.h"
 #include "window_support.h"
 
+#include <algorithm>
 #include <map>
 
 namespace mkr {
