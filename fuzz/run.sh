@@ -3,7 +3,7 @@
 # UndefinedBehaviorSanitizer) into build-fuzz and runs each one on its corpus
 # for the given number of seconds (default 60).
 #
-#   fuzz/run.sh [seconds-per-target] [target...]      targets: load regex roundtrip window
+#   fuzz/run.sh [seconds-per-target] [target...]      targets: load regex roundtrip window ledger
 #   fuzz/run.sh --ci [target...]                      what CI runs
 #
 # Each target starts from its seed corpus in fuzz/corpus/<target> and from
@@ -30,7 +30,7 @@ fi
 seconds=${1:-60}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(load regex roundtrip window)
+[ ${#targets[@]} -gt 0 ] || targets=(load regex roundtrip window ledger)
 
 scripts/install-deps.sh --fuzz
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
@@ -49,6 +49,7 @@ for t in "${targets[@]}"; do
   case $t in
     load | roundtrip) options+=(-dict=fuzz/marker.dict -max_len=16384) ;;
     regex | window) options+=(-max_len=2048) ;;
+    ledger) options+=(-dict=fuzz/ledger.dict -max_len=4096) ;;
   esac
   if [ $ci = 1 ]; then
     case $t in
@@ -56,6 +57,7 @@ for t in "${targets[@]}"; do
       regex) runs=60000 ;;
       roundtrip) runs=200000 ;;
       window) runs=30000 ;;
+      ledger) runs=60000 ;;
     esac
     options+=(-seed=1 -runs=$runs)
     corpus=build-fuzz/corpus-ci/$t

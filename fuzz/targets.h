@@ -6,7 +6,8 @@
 //                 navigation export and every MkrGetSymbolValue name;
 //   runRegex      re_comp on a pattern and re_exec on texts, all match modes alike;
 //   runRoundTrip  whatever loads is saved and must load back into equal records;
-//   runWindow     a sequence of window commands and exports on the headless window.
+//   runWindow     a sequence of window commands and exports on the headless window;
+//   runLedger     bytes read as a review ledger, alone and for a loaded file.
 //
 // Each checks the library's invariants after every step. A failed check prints
 // what failed and aborts (so that libFuzzer keeps the input), unless a test has
@@ -18,6 +19,7 @@
 #include "io/writer.h"
 #include "markers.h"
 #include "platform/headless/headless.h"
+#include "session/ledger.h"
 #include "session/load.h"
 #include "window/mkr_dialog.h"
 
@@ -829,6 +831,66 @@ inline int runWindow(const std::uint8_t* data, std::size_t size) {
     host.reentry = Reentry::None;
     MkrExitMarkers();
     check(host);
+    return 0;
+}
+
+// --- Target 5: the review ledger
+
+// Input: the ledger's bytes. Parsed alone: a ledger that is taken writes text
+// that reads back to the same entries and the same text. Then as the ledger of
+// a small marker file: a refused ledger leaves every marker unmarked, cannot
+// be written to, and its file stays as it was; a taken one marks exactly the
+// markers its entries name.
+inline int runLedger(const std::uint8_t* data, std::size_t size) {
+    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    Ledger ledger;
+    LedgerError error;
+    const bool taken = ledger.parse(bytes, error);
+    if (taken) {
+        MKR_FUZZ_CHECK(error.line == 0);
+        const std::string text = ledger.serialize();
+        Ledger again;
+        MKR_FUZZ_CHECK(again.parse(text, error));
+        MKR_FUZZ_CHECK(again.serialize() == text);
+    } else {
+        MKR_FUZZ_CHECK(error.line > 0 && !error.what.empty());
+        MKR_FUZZ_CHECK(ledger.entries().empty());
+    }
+
+    static const char kMarkers[] =
+        "(marker_file (version 1.0) (markers\n"
+        " ((tool \"Ombrel\") (class \"LOGICAL\") (severity 40) (short_msg \"a\"))\n"
+        " ((tool \"Ombrel\") (class \"LOGICAL\") (severity 40) (short_msg \"a\"))\n"
+        " ((tool \"Ombrel\") (class \"LOGICAL\") (severity 30) (short_msg \"b\"))))\n";
+    static ScratchFile markerFile("ledger.mkr");
+    static ScratchFile ledgerFile("ledger.mkr.review");
+    static bool written = false;
+    if (!written) {
+        markerFile.write(kMarkers);
+        written = true;
+    }
+    ledgerFile.write(bytes);
+    SilentSink sink;
+    Session session(sink);
+    session.review.setting = std::string(ledgerFile.path());
+    loadMarkerFile(session, markerFile.path());
+    Review& review = session.review;
+    MKR_FUZZ_CHECK(review.active() && review.total() == 3);
+    MKR_FUZZ_CHECK(review.readOnly() == !taken);
+    int waived = 0, visited = 0;
+    for (Marker* m = session.store.firstMarker; m; m = m->next) {
+        const LedgerEntry* e = review.entry(m);
+        if (!taken) MKR_FUZZ_CHECK(!e && review.mark(m) == ReviewMark::None);
+        waived += e && e->waived;
+        visited += e && e->visited;
+    }
+    MKR_FUZZ_CHECK(review.waivedCount() == waived && review.visitedCount() == visited);
+    if (!taken) {
+        MKR_FUZZ_CHECK(!review.waive(session.store.firstMarker, "why", "", sink));
+        review.flush(sink);
+        MKR_FUZZ_CHECK(ledgerFile.read() == bytes);
+    }
+    review.detach();
     return 0;
 }
 

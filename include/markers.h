@@ -228,17 +228,18 @@ MKR_API const char* MKR_CALL MkrGetSymbolValue(const char* symbolName);
  * another or an unknown tool, ...), and line the line where a syntax error or
  * a read error stopped the reader (else 0). The message texts that the load
  * shows stay as they are; this is for hosts and users who want to know why. */
-#define MKR_LOAD_NONE 0            /* no load yet */
-#define MKR_LOAD_SHOWN 1           /* markers are shown (some may be dropped) */
-#define MKR_LOAD_NOTHING_TO_SHOW 2 /* read, but no marker passes: none in the
-                                      file, all dropped, or all filtered out */
-#define MKR_LOAD_MISSING 3         /* no such file */
-#define MKR_LOAD_NOT_READABLE 4    /* no permission, or a read error */
-#define MKR_LOAD_DIRECTORY 5       /* the path names a directory */
-#define MKR_LOAD_NOT_REGULAR 6     /* a device, a pipe, a socket: refused unread */
-#define MKR_LOAD_EMPTY 7           /* a file of no bytes */
-#define MKR_LOAD_SYNTAX_ERROR 8    /* not a marker file (see line) */
-#define MKR_LOAD_NO_MEMORY 9       /* not enough memory to read or show it */
+#define MKR_LOAD_NONE 0  /* no load yet */
+#define MKR_LOAD_SHOWN 1 /* markers are shown (some may be dropped) */
+#define MKR_LOAD_NOTHING_TO_SHOW                                                                   \
+    2                           /* read, but no marker passes: none in the                         \
+                                   file, all dropped, or all filtered out */
+#define MKR_LOAD_MISSING 3      /* no such file */
+#define MKR_LOAD_NOT_READABLE 4 /* no permission, or a read error */
+#define MKR_LOAD_DIRECTORY 5    /* the path names a directory */
+#define MKR_LOAD_NOT_REGULAR 6  /* a device, a pipe, a socket: refused unread */
+#define MKR_LOAD_EMPTY 7        /* a file of no bytes */
+#define MKR_LOAD_SYNTAX_ERROR 8 /* not a marker file (see line) */
+#define MKR_LOAD_NO_MEMORY 9    /* not enough memory to read or show it */
 MKR_API int MKR_CALL MkrGetLoadOutcome(int* markersRead, int* markersDropped, int* line);
 
 /* The last load's outcome as one sentence that names the file and the reason
@@ -252,6 +253,32 @@ MKR_API const char* MKR_CALL MkrGetLoadReason(void);
  * the library did not hand out this way, and one already released are
  * ignored. */
 MKR_API void MKR_CALL MkrFreeSymbolValue(const char* value);
+
+/* The review ledger (docs/review.md): the user's visited and waived markers,
+ * with reasons, kept in a text file and carried to the next run of the rule
+ * checker. Off unless turned on:
+ *   null        off (the default): nothing is read, written or shown of it;
+ *   ""          the ledger beside each loaded marker file, NAME.mkr.review;
+ *   a path      that ledger, for every file loaded (markers are told apart by
+ *               their fingerprints, so the markers of several files may share
+ *               one ledger).
+ * The library copies the path. It takes effect with the next load
+ * (MkrSetMkrFile, the window's Load command, a dropped file); a marker window
+ * that exists gets or loses its Review menu at the next MkrSetMkrFile, and
+ * stays visible if it was. Until a host calls this, the environment variable
+ * MARKERS_REVIEW_LEDGER decides: "on" the ledger beside the marker file, a
+ * path that ledger, unset, empty or "off" off.
+ *
+ * While it is on, a marker shown in the window is visited; the Review menu
+ * waives (with a reason) and unwaives markers and moves to the next or
+ * previous unreviewed one; the marker list draws visited and waived markers
+ * apart; the caption counts shown, total, waived and visited markers; the
+ * filter dialog can hide waived markers. A ledger that cannot be read or is
+ * damaged is never written: the user is told once and nothing is recorded.
+ * Decisions are written at once; visits with the next decision, the next
+ * load, and when the window closes. The callbacks and the queries above
+ * answer as they do without a ledger. */
+MKR_API void MKR_CALL MkrSetReviewLedger(const char* ledgerPath);
 
 #ifdef __cplusplus
 }

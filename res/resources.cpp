@@ -1,12 +1,25 @@
 // The library's resources as data. See resources.h.
 #include "resources.h"
 
+#include <array>
 #include <cstddef>
 
 namespace mkr {
 namespace {
 
 using K = ControlKind;
+
+// One table after another, for the review's templates that extend the
+// original ones (which stay as they are).
+template <class T, std::size_t N, std::size_t M>
+constexpr std::array<T, N + M> joined(const T (&a)[N], const T (&b)[M]) {
+    std::array<T, N + M> out{};
+    for (std::size_t i = 0; i < N; ++i)
+        out[i] = a[i];
+    for (std::size_t i = 0; i < M; ++i)
+        out[N + i] = b[i];
+    return out;
+}
 
 // The marker window: a modeless, resizable window that accepts dropped files.
 // The "Detail Message" label's top edge is the compact window's bottom.
@@ -79,12 +92,49 @@ constexpr ControlTemplate kFilterControls[] = {
     {kCtlFilterHelp, K::PushButton, "Help", {182, 215, 50, 14}, kStyleTabStop},
 };
 
+// The filter dialog of the review: "Hide waived" right of the two selection
+// buttons, last in the tab order; everything else where it was.
+constexpr ControlTemplate kFilterReviewExtra[] = {
+    {kCtlHideWaivedCheck,
+     K::CheckBox,
+     "Hide waived",
+     {140, 191, 80, 10},
+     kStyleAutoCheck | kStyleTabStop},
+};
+constexpr auto kFilterReviewControls = joined(kFilterControls, kFilterReviewExtra);
+
+// The waive dialog: the marker, its reason and a comment.
+constexpr ControlTemplate kWaiveControls[] = {
+    {kCtlWaiveMarkerLabel, K::Static, "", {7, 5, 206, 9}, kStyleNone},
+    {kIdStatic, K::Static, "Reason", {7, 18, 60, 8}, kStyleGroup},
+    {kCtlWaiveReasonEdit,
+     K::Edit,
+     "",
+     {7, 28, 206, 14},
+     kStyleBorder | kStyleTabStop | kStyleAutoHScroll},
+    {kIdStatic, K::Static, "Comment (optional)", {7, 46, 80, 8}, kStyleGroup},
+    {kCtlWaiveCommentEdit,
+     K::Edit,
+     "",
+     {7, 56, 206, 14},
+     kStyleBorder | kStyleTabStop | kStyleAutoHScroll},
+    {kIdOk, K::PushButton, "OK", {108, 76, 50, 14}, kStyleDefault | kStyleTabStop},
+    {kIdCancel, K::PushButton, "Cancel", {163, 76, 50, 14}, kStyleTabStop},
+};
+
 constexpr DialogTemplate kDialogs[] = {
     {kDlgMarkers, "Markers", 251, 185, "MS Sans Serif", 8,
      kWinPopup | kWinCaption | kWinSysMenu | kWinResizable | kWinAcceptFiles, kMenuMarkers,
      kMarkerControls},
     {kDlgFilter, "Markers : Filter", 239, 236, "MS Sans Serif", 8,
      kWinPopup | kWinCaption | kWinSysMenu | kWinModalFrame, 0, kFilterControls},
+    {kDlgMarkersReview, "Markers", 251, 185, "MS Sans Serif", 8,
+     kWinPopup | kWinCaption | kWinSysMenu | kWinResizable | kWinAcceptFiles, kMenuMarkersReview,
+     kMarkerControls},
+    {kDlgFilterReview, "Markers : Filter", 239, 236, "MS Sans Serif", 8,
+     kWinPopup | kWinCaption | kWinSysMenu | kWinModalFrame, 0, kFilterReviewControls},
+    {kDlgWaive, "Markers : Waive Marker", 220, 96, "MS Sans Serif", 8,
+     kWinPopup | kWinCaption | kWinSysMenu | kWinModalFrame, 0, kWaiveControls},
 };
 
 constexpr MenuItemTemplate kFileItems[] = {
@@ -122,8 +172,25 @@ constexpr PopupTemplate kMarkerPopups[] = {
     {"&View", kViewItems},
 };
 
+constexpr MenuItemTemplate kReviewItems[] = {
+    {kCmdWaive, "&Waive Marker...\tCtrl+W", kMenuNormal},
+    {kCmdUnwaive, "&Unwaive\tCtrl+Shift+W", kMenuNormal},
+    {0, "", kMenuNormal},
+    {kCmdNextUnreviewed, "&Next Unreviewed\tShift+F11", kMenuNormal},
+    {kCmdPreviousUnreviewed, "&Previous Unreviewed\tShift+F10", kMenuNormal},
+};
+
+// The same pop-ups at the same positions, and Review after them.
+constexpr PopupTemplate kMarkerReviewPopups[] = {
+    {"&File", kFileItems},
+    {"&Edit", kEditItems},
+    {"&View", kViewItems},
+    {"&Review", kReviewItems},
+};
+
 constexpr MenuTemplate kMenus[] = {
     {kMenuMarkers, kMarkerPopups},
+    {kMenuMarkersReview, kMarkerReviewPopups},
 };
 
 constexpr int kMarkerButtons[] = {
@@ -144,8 +211,18 @@ constexpr Accelerator kMarkerAccelerators[] = {
     {Key::Delete, kModNone, kCmdDelete},     {keyForLetter('Z'), kModCtrl, kCmdUndo},
 };
 
+// Keys that the table above leaves free.
+constexpr Accelerator kReviewAccelerators[] = {
+    {keyForLetter('W'), kModCtrl, kCmdWaive},
+    {keyForLetter('W'), kModCtrl | kModShift, kCmdUnwaive},
+    {Key::F11, kModShift, kCmdNextUnreviewed},
+    {Key::F10, kModShift, kCmdPreviousUnreviewed},
+};
+constexpr auto kMarkerReviewAccelerators = joined(kMarkerAccelerators, kReviewAccelerators);
+
 constexpr AcceleratorTable kAcceleratorTables[] = {
     {kAccelMarkers, kMarkerAccelerators},
+    {kAccelMarkersReview, kMarkerReviewAccelerators},
 };
 
 constexpr StringEntry kStrings[] = {

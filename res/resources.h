@@ -22,6 +22,16 @@ inline constexpr int kToolBarMarkers = 15712; // the marker window's tool bar
 inline constexpr int kIconMarkers = 15713;    // the marker window's icon
 inline constexpr int kAccelMarkers = 15714;   // the marker window's accelerators
 
+// The review (visited and waived markers, kept in a ledger): used only while
+// the host or the user has turned it on. The marker window with a Review menu
+// (the same controls as kDlgMarkers), the filter dialog with "Hide waived"
+// (the same controls as kDlgFilter and one more), the waive dialog.
+inline constexpr int kDlgMarkersReview = 15720;
+inline constexpr int kDlgFilterReview = 15721;
+inline constexpr int kDlgWaive = 15722;
+inline constexpr int kMenuMarkersReview = 15723;  // kMenuMarkers and the Review pop-up
+inline constexpr int kAccelMarkersReview = 15724; // kAccelMarkers and the review keys
+
 // Help contexts in the host's help file.
 inline constexpr int kHelpMarkerWindow = 134572;
 inline constexpr int kHelpFilterDialog = 134574;
@@ -50,6 +60,11 @@ inline constexpr int kCmdLoad = 57450;
 inline constexpr int kCmdSaveAs = 57555;
 inline constexpr int kCmdNextLocation = 57558;
 inline constexpr int kCmdPreviousLocation = 57559;
+// The review commands (the Review menu of kMenuMarkersReview).
+inline constexpr int kCmdWaive = 57600; // "Waive Marker...": the waive dialog
+inline constexpr int kCmdUnwaive = 57601;
+inline constexpr int kCmdNextUnreviewed = 57602;
+inline constexpr int kCmdPreviousUnreviewed = 57603;
 
 // The dialog buttons every platform knows: OK (also the answer of a message
 // box) and Cancel. Id -1 marks controls that are never addressed (labels,
@@ -92,6 +107,14 @@ inline constexpr int kCtlOverSightCheck = 48501;  // "OverSight"
 inline constexpr int kCtlInfoCheck = 48502;       // "Info"
 inline constexpr int kCtlExcludeCheck = 48503;    // "Exclude"
 inline constexpr int kCtlFilterHelp = 48727;      // "Help"
+inline constexpr int kCtlHideWaivedCheck = 48740; // "Hide waived" (kDlgFilterReview only)
+
+// ---------------------------------------------------------------------------
+// Control ids of the waive dialog (template kDlgWaive; OK and Cancel as ever)
+
+inline constexpr int kCtlWaiveMarkerLabel = 48741; // the marker's short message
+inline constexpr int kCtlWaiveReasonEdit = 48742;  // the reason (required)
+inline constexpr int kCtlWaiveCommentEdit = 48743; // a comment (optional)
 
 // ---------------------------------------------------------------------------
 // Dialog templates. Rectangles are in dialog units of the template's font.
@@ -194,6 +217,7 @@ struct MenuTemplate {
 inline constexpr int kMenuPosFile = 0;
 inline constexpr int kMenuPosEdit = 1;
 inline constexpr int kMenuPosView = 2;
+inline constexpr int kMenuPosReview = 3; // kMenuMarkersReview only
 
 // ---------------------------------------------------------------------------
 // Tool bar: buttons in order, command 0 for a separator. The button images

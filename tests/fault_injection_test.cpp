@@ -221,6 +221,61 @@ TEST(FaultInjection, EveryAllocationOfALoadCanFailCleanly) {
     EXPECT_GE(failedLoads, allocations);
 }
 
+// The review ledger is read after the markers: an allocation that fails
+// while it is read (or while the markers are fingerprinted) leaves the
+// markers shown and the review read-only, with one message, and the ledger
+// is never written.
+TEST(FaultInjection, EveryAllocationOfReadingALedgerCanFailCleanly) {
+    TempFile file(smallFile());
+    const std::string ledger = std::string(file.path()) + ".review";
+    {
+        test::RecordingSink sink;
+        Session session(sink);
+        session.review.setting = std::string();
+        loadMarkerFile(session, file.path());
+        ASSERT_TRUE(session.review.visit(session.store.firstMarker));
+        ASSERT_TRUE(session.review.waive(session.store.firstMarker, "why", "", sink));
+    }
+    const std::string contents = test::readFile(ledger);
+    ASSERT_NE(contents.find("why"), std::string::npos);
+
+    int readOnly = 0;
+    for (std::int64_t n = 0;; ++n) {
+        SCOPED_TRACE("allocation " + std::to_string(n));
+        const Live before;
+        bool fired;
+        {
+            test::RecordingSink sink;
+            Session session(sink);
+            session.review.setting = std::string();
+            Injection injection(n, true);
+            loadMarkerFile(session, file.path());
+            injection.disarm();
+            fired = injection.fired();
+            Review& review = session.review;
+            if (session.view.lastViewIndex < 0) {
+                EXPECT_EQ(sink.lines, std::vector<std::string>{std::string("box: ") + kNoMemory});
+                EXPECT_FALSE(review.active());
+            } else if (review.readOnly()) {
+                ++readOnly;
+                ASSERT_EQ(sink.lines.size(), 1u);
+                EXPECT_NE(sink.lines[0].find("review ledger"), std::string::npos);
+                EXPECT_EQ(review.mark(session.store.firstMarker), ReviewMark::None);
+                EXPECT_FALSE(review.unwaive(session.store.firstMarker, sink));
+            } else {
+                EXPECT_TRUE(sink.lines.empty());
+                EXPECT_EQ(review.mark(session.store.firstMarker), ReviewMark::Waived);
+            }
+            review.flush(sink);
+        }
+        EXPECT_EQ(test::readFile(ledger), contents);
+        EXPECT_EQ(Live(), before) << "leak";
+        if (!fired || ::testing::Test::HasFailure()) break;
+    }
+    EXPECT_GT(readOnly, 0);
+    std::remove(ledger.c_str());
+}
+
 TEST(FaultInjection, MemoryThatStaysExhaustedEndsEveryLoadCleanly) {
     TempFile file(richFile());
     for (std::int64_t n = 0;; ++n) {

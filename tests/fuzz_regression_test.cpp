@@ -26,10 +26,8 @@ struct TargetCase {
 };
 
 const TargetCase kTargets[] = {
-    {"load", fuzz::runLoad},
-    {"regex", fuzz::runRegex},
-    {"roundtrip", fuzz::runRoundTrip},
-    {"window", fuzz::runWindow},
+    {"load", fuzz::runLoad},     {"regex", fuzz::runRegex},   {"roundtrip", fuzz::runRoundTrip},
+    {"window", fuzz::runWindow}, {"ledger", fuzz::runLedger},
 };
 
 std::vector<fs::path> inputsOf(const fs::path& dir) {

@@ -2,7 +2,8 @@
 // libmarkers.so through markers.h alone, prints every location and message
 // that its callbacks receive, and runs until the window is closed.
 //
-//   mkrview [--tool NAME] [--screenshot FILE.png [--details] [--filter-dialog]] FILE.mkr
+//   mkrview [--tool NAME] [--review | --ledger FILE]
+//           [--screenshot FILE.png [--details] [--filter-dialog]] FILE.mkr
 //
 // The library makes the Qt application (mkrview has none of its own) and
 // mkrview runs Qt's event loop for it, as any host's loop would run the
@@ -48,13 +49,16 @@ void MKR_CALL onMessage(const char* message, int code, int hostContext) {
 
 int usage(std::FILE* to) {
     std::fprintf(to,
-                 "usage: mkrview [--tool NAME] [--screenshot FILE.png [--details] "
-                 "[--filter-dialog]] FILE.mkr\n"
+                 "usage: mkrview [--tool NAME] [--review | --ledger FILE] [--screenshot FILE.png "
+                 "[--details] [--filter-dialog]] FILE.mkr\n"
                  "\n"
                  "Shows the marker file in the markers window and prints each location and\n"
                  "message that the library reports, until the window is closed.\n"
                  "\n"
                  "  --tool NAME         the tool that wrote the file (default Ombrel)\n"
+                 "  --review            keep the review (visited and waived markers) in the\n"
+                 "                      ledger beside the file, FILE.mkr.review\n"
+                 "  --ledger FILE       keep the review in this ledger instead\n"
                  "  --screenshot FILE   draw the window after loading into FILE (PNG) and exit;\n"
                  "                      without a display it draws offscreen\n"
                  "  --details           with --screenshot: the detail pane shown\n"
@@ -119,13 +123,20 @@ int main(int argc, char** argv) {
     const char* file = nullptr;
     bool details = false;
     bool filterDialog = false;
+    bool review = false;
+    const char* ledger = "";
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--help") || !std::strcmp(argv[i], "-h")) return usage(stdout);
         if (!std::strcmp(argv[i], "--tool") && i + 1 < argc)
             tool = argv[++i];
         else if (!std::strcmp(argv[i], "--screenshot") && i + 1 < argc)
             screenshot = argv[++i];
-        else if (!std::strcmp(argv[i], "--details"))
+        else if (!std::strcmp(argv[i], "--review"))
+            review = true;
+        else if (!std::strcmp(argv[i], "--ledger") && i + 1 < argc) {
+            review = true;
+            ledger = argv[++i];
+        } else if (!std::strcmp(argv[i], "--details"))
             details = true;
         else if (!std::strcmp(argv[i], "--filter-dialog"))
             filterDialog = true;
@@ -141,6 +152,8 @@ int main(int argc, char** argv) {
 
     InitMarkersDll();
     MkrSetCallBacks(onLocation, onUpdate, onReset, onMessage);
+    // Without --review the environment's MARKERS_REVIEW_LEDGER decides.
+    if (review) MkrSetReviewLedger(ledger);
     int shown = MkrSetMkrFile(file, tool, 0);
     MkrShowWindow();
     if (!QApplication::instance()) {
@@ -158,7 +171,8 @@ int main(int argc, char** argv) {
 
     if (screenshot) {
         MkrFirstMarker();
-        QWidget* window = shownWindow(15708);
+        QWidget* window = shownWindow(15708);     // the marker window
+        if (!window) window = shownWindow(15720); // the marker window of a review
         if (!window) return 1;
         if (details)
             if (auto* button =
@@ -172,6 +186,7 @@ int main(int argc, char** argv) {
             // closed as its close box would.
             QTimer::singleShot(0, [&] {
                 QWidget* dialog = shownWindow(15710);
+                if (!dialog) dialog = shownWindow(15721); // the filter dialog of a review
                 ok = dialog && save(dialog, screenshot);
                 if (dialog) dialog->close();
             });

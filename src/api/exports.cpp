@@ -108,6 +108,14 @@ MKR_API int MKR_CALL MkrSetMkrFile(const char* mkrFile, const char* toolName, in
         l.hostContext = hostContext;
         view.lastViewIndex = view.currentMarker = view.pendingDeletedSlot = -1;
         l.toolPreset(toolName);
+        if (l.window && l.window->ReviewWindow() != l.ledgerSetting().has_value()) {
+            // The review was turned on or off: the window gets or loses its
+            // Review menu, and stays shown if it was.
+            bool visible = l.window->window().isVisible();
+            l.destroyWindow();
+            l.createWindow();
+            if (visible) l.window->window().show(mkr::ShowCommand::Show);
+        }
         if (l.window)
             l.window->ClearDisplay();
         else
@@ -255,6 +263,12 @@ MKR_API int MKR_CALL MkrGetLoadOutcome(int* markersRead, int* markersDropped, in
 MKR_API const char* MKR_CALL MkrGetLoadReason(void) {
     return guarded<const char*>(
         "", [](LibraryState& l) -> const char* { return l.session.outcome.reason.c_str(); });
+}
+
+MKR_API void MKR_CALL MkrSetReviewLedger(const char* ledgerPath) {
+    guardedVoid([ledgerPath](LibraryState& l) {
+        l.hostLedger.emplace(ledgerPath ? std::optional<std::string>(ledgerPath) : std::nullopt);
+    });
 }
 
 MKR_API void MKR_CALL MkrFreeSymbolValue(const char* value) {

@@ -74,7 +74,16 @@ void LibraryState::load(const char* path) {
         explicit Reading(bool& f) : flag(f) { flag = true; }
         ~Reading() { flag = false; }
     } reading(loading_);
+    session.review.setting = ledgerSetting();
     loadMarkerFile(session, path);
+}
+
+std::optional<std::string> LibraryState::ledgerSetting() const {
+    if (hostLedger) return *hostLedger;
+    const char* value = std::getenv(kReviewLedgerVariable);
+    if (!value || !*value || std::strcmp(value, "off") == 0) return std::nullopt;
+    if (std::strcmp(value, "on") == 0) return std::string();
+    return std::string(value);
 }
 
 void LibraryState::toolPreset(const char* toolName) {
@@ -108,13 +117,14 @@ CMkrDialog& LibraryState::createWindow() {
         auto dialog = std::make_unique<CMkrDialog>(*this);
         window = std::move(dialog);
         session.kindSets.build();
-        window->Create();
+        window->Create(ledgerSetting().has_value());
     }
     return *window;
 }
 
 void LibraryState::destroyWindow() {
     if (!window) return;
+    session.review.flush(*this);
     ++generation_;
     window->Hide();
     retired_.push_back(std::move(window));

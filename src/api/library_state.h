@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -76,15 +77,22 @@ class LibraryState final : public MessageSink, public WindowHost {
     bool enterEvent() override;
     void leaveEvent() override;
 
+    // The review ledger: what the host set with MkrSetReviewLedger (the outer
+    // optional: whether it did; the inner one as Review::setting), else the
+    // environment's MARKERS_REVIEW_LEDGER ("on": beside the marker file; unset,
+    // "" or "off": off; else the ledger's path).
+    std::optional<std::optional<std::string>> hostLedger;
+    std::optional<std::string> ledgerSetting() const;
+
     // Sets the tool selection from the tool name the host passes.
     void toolPreset(const char* toolName);
 
     // Creates the marker window (hidden) when there is none, with the object
-    // kind sets built anew. Answers it.
+    // kind sets built anew; a review window while a ledger is set. Answers it.
     CMkrDialog& createWindow();
-    // Closes the marker window. The object lives on until the outermost
-    // export or window event returns, so that code running inside a callback
-    // that closed it stays valid.
+    // Closes the marker window, writing the review's visits. The object
+    // lives on until the outermost export or window event returns, so that
+    // code running inside a callback that closed it stays valid.
     void destroyWindow();
 
     // Changes whenever a load replaces the records or the window goes, so
@@ -118,6 +126,8 @@ class LibraryState final : public MessageSink, public WindowHost {
     int depth_ = 0;
     bool loading_ = false;
 };
+
+inline constexpr const char* kReviewLedgerVariable = "MARKERS_REVIEW_LEDGER";
 
 // The process's one instance.
 LibraryState& library();

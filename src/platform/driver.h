@@ -99,6 +99,10 @@ class WindowDriver {
     // The tool tip that the tool bar shows for a button; empty when there is
     // no such button.
     virtual std::string toolTip(int command) const = 0;
+    // How a list box draws a row's state (RowState::None when there is no
+    // such list or row), read from what the backend draws, not from the
+    // source.
+    virtual RowState rowState(int listId, int row) const = 0;
 
     // Shortcuts into the window.
     bool isVisible() { return window().isVisible(); }

@@ -163,15 +163,30 @@ class Control {
     virtual void setFont(const FontSpec& font) = 0;
 };
 
+// How a list box marks a row beside its text (the marker list of a review).
+// None draws the row as ever. Each backend draws the others in its own way,
+// told apart from each other and from None: Qt draws a visited row's text
+// grey, a waived row's grey and struck through.
+enum class RowState : std::uint8_t {
+    None,
+    Visited, // the user has seen it
+    Waived,  // the user waived it (with a reason)
+};
+
 // Where a list box gets its rows: the window logic's model. The list asks for
-// the count when it is told that rows changed, and for a row's text when it
-// draws or measures that row; the text must stay valid until the next call
-// into the source or the next change notice.
+// the count when it is told that rows changed, and for a row's text (and
+// state) when it draws or measures that row; the text must stay valid until
+// the next call into the source or the next change notice. A row whose state
+// changes is told with rowsChanged.
 class RowSource {
   public:
     virtual ~RowSource() = default;
     virtual int rowCount() const = 0;
     virtual std::string_view rowText(int row) const = 0;
+    virtual RowState rowState(int row) const {
+        (void)row;
+        return RowState::None;
+    }
 };
 
 // A list box over a RowSource. Rows are numbered from 0. The list keeps the

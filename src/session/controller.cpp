@@ -44,6 +44,37 @@ bool Controller::moveMarker(MarkerMove move) {
     return true;
 }
 
+ReviewMark Controller::rowMark(int position) const {
+    const Review& review = session_.review;
+    if (!review.active()) return ReviewMark::None;
+    return review.mark(session_.view.markerAt(position));
+}
+
+bool Controller::moveToUnreviewed(int direction) {
+    ViewList& view = session_.view;
+    int count = view.lastViewIndex + 1;
+    if (count <= 0 || !session_.review.active()) return false;
+    int from = view.currentMarker < 0 ? (direction > 0 ? -1 : count) : view.currentMarker;
+    for (int step = 1; step <= count; ++step) {
+        int p = ((from + direction * step) % count + count) % count;
+        if (rowMark(p) == ReviewMark::None) {
+            view.currentMarker = p;
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string Controller::reviewCaption() const {
+    const Review& review = session_.review;
+    std::string text = "Markers - " + std::to_string(rowCount()) + " shown / " +
+                       std::to_string(review.total()) + " total, " +
+                       std::to_string(review.waivedCount()) + " waived, " +
+                       std::to_string(review.visitedCount()) + " visited";
+    if (review.readOnly()) text += " (review ledger read-only)";
+    return text;
+}
+
 void Controller::selectRow(int row) {
     ViewList& view = session_.view;
     view.currentMarker = row <= view.lastViewIndex ? row : -1;

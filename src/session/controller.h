@@ -42,6 +42,17 @@ class Controller {
     // The user selected a row of the marker list (-1: none).
     void selectRow(int row);
 
+    // --- The review (session().review; nothing while it is off)
+    // The row's mark: None, Visited or Waived.
+    ReviewMark rowMark(int position) const;
+    // Moves currentMarker to the next (+1) or previous (-1) shown marker that
+    // is neither visited nor waived, wrapping around; false (and nothing
+    // moved) when there is none.
+    bool moveToUnreviewed(int direction);
+    // "Markers - 12 shown / 40 total, 3 waived, 10 visited" (and a note
+    // when the ledger is read-only); the caption while the review is on.
+    std::string reviewCaption() const;
+
     // --- Locations of the current marker
     // Whether a location of this kind code is shown (its kind's used flag).
     bool kindShown(int kindCode) const;

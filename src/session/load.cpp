@@ -148,6 +148,9 @@ bool readMarkerFile(Session& session, const char* path) {
 }
 
 void loadMarkerFile(Session& session, const char* path) {
+    // The previous file's review is written before its records go.
+    session.review.flush(*session.messages);
+    session.review.detach();
     session.view.viewArray.reset();
     session.view.lastViewIndex = -1;
     session.store.lastIndex = -1;
@@ -167,8 +170,11 @@ void loadMarkerFile(Session& session, const char* path) {
         session.rules.collect(session.store.firstMarker);
         if (session.store.kindSetIndex != -1) ApplyFilter(session, nullptr);
         session.outcome = outcomeOf(copy, report, session, messages.first);
+        if (report.status == ReadStatus::Read && session.markerFileName)
+            session.review.attach(session.store, copy, *session.messages);
     } catch (const std::bad_alloc&) {
         // A file is shown whole or not at all.
+        session.review.detach();
         forgetLoad(session);
         noMemoryOutcome(session, copy);
         session.messages->showMessage(kNoMemory);

@@ -6,6 +6,7 @@
 
 #include "filter/filter.h"
 #include "filter/regex.h"
+#include "session/review.h"
 #include "session/view_list.h"
 #include "store/marker_store.h"
 #include "store/messages.h"
@@ -57,6 +58,8 @@ class Session {
     std::optional<std::string> markerFileName;
     // How the last load (loadMarkerFile) ended.
     LoadOutcome outcome;
+    // The review of the loaded file (off unless review.setting names a ledger).
+    Review review;
 };
 
 } // namespace mkr

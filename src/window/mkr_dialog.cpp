@@ -4,6 +4,7 @@
 #include "session/load.h"
 #include "window/display_font.h"
 #include "window/mkr_filter.h"
+#include "window/mkr_waive.h"
 
 #include <cstdio>
 #include <cstring>
@@ -38,9 +39,10 @@ bool CMkrDialog::Alive() {
     return host_.liveWindow() == this;
 }
 
-void CMkrDialog::Create() {
+void CMkrDialog::Create(bool review) {
+    review_ = review;
     CreateWindowArgs args;
-    args.templateId = kDlgMarkers;
+    args.templateId = review ? kDlgMarkersReview : kDlgMarkers;
     args.visible = false;
     window_ = host_.platform().createWindow(args, *this);
     OnInitDialog();
@@ -85,7 +87,7 @@ void CMkrDialog::OnInitDialog() {
         w.resize(compactWidth_, compactHeight_);
     }
     detailShown_ = false;
-    w.setAccelerators(kAccelMarkers);
+    w.setAccelerators(review_ ? kAccelMarkersReview : kAccelMarkers);
     w.layoutBars();
     w.acceptFiles(true);
     windowReady_ = 1;
@@ -177,6 +179,18 @@ void CMkrDialog::OnCommand(int command) {
     case kCtlHelpButton:
         OnHelp();
         break;
+    case kCmdWaive:
+        if (review_) OnWaive();
+        break;
+    case kCmdUnwaive:
+        if (review_) OnUnwaive();
+        break;
+    case kCmdNextUnreviewed:
+        if (review_) NavigateUnreviewed(+1);
+        break;
+    case kCmdPreviousUnreviewed:
+        if (review_) NavigateUnreviewed(-1);
+        break;
     default:
         break;
     }
@@ -231,6 +245,17 @@ void CMkrDialog::UpdateCommandUI() {
     if (Menu* view = bar ? bar->popup(kMenuPosView) : nullptr)
         view->setItemEnabled(kCmdPreviousMarker, enabled);
     if (toolBar_) toolBar_->setButtonEnabled(kCmdPreviousMarker, enabled);
+    if (!review_) return;
+    Menu* review = bar ? bar->popup(kMenuPosReview) : nullptr;
+    if (!review) return;
+    const Review& r = host_.session().review;
+    Marker* m = model_.currentMarker();
+    bool writable = r.active() && !r.readOnly() && host_.session().markerFileName;
+    review->setItemEnabled(kCmdWaive, writable && m);
+    review->setItemEnabled(kCmdUnwaive, writable && m && r.mark(m) == ReviewMark::Waived);
+    bool any = r.active() && model_.rowCount() > 0;
+    review->setItemEnabled(kCmdNextUnreviewed, any);
+    review->setItemEnabled(kCmdPreviousUnreviewed, any);
 }
 
 // The smallest size the user can give the window, by the Details and Tool
@@ -245,6 +270,7 @@ void CMkrDialog::UpdateMinTrackSize() {
 // --- Display
 
 void CMkrDialog::ClearDisplay() {
+    if (review_) window_->setTitle("Markers");
     SetText(kCtlMarkerCounter, "0/0");
     SetText(kCtlLocationCounter, "0/0");
     if (markerList_) {
@@ -284,6 +310,7 @@ void CMkrDialog::FillMarkerList() {
         markerList_->setHorizontalExtent(longest ? longest * kPixelsPerChar : kExtentEmpty);
     }
     SetCounter(kCtlMarkerCounter, 0, view.lastViewIndex + 1);
+    UpdateCaption();
 }
 
 bool CMkrDialog::FillOrDrop(const char* message) {
@@ -322,10 +349,31 @@ void CMkrDialog::ShowMarker() {
         EnableLocationCommands(false);
     }
     SetText(kCtlLocationCounter, counter);
+    ShowDetail(*m);
+    SetCounter(kCtlMarkerCounter, view.currentMarker + 1, view.lastViewIndex + 1);
+    // Shown is seen.
+    if (review_ && host_.session().review.visit(m)) ReviewChanged(view.currentMarker);
 
-    // The long message, with a carriage return before every line feed that
-    // has none, so that the pane breaks its lines there.
+    // The host is told last, so that whatever it does from its callback
+    // finds the window complete.
+    if (shown.report) host_.notifyLocation(*shown.report);
+}
+
+// The long message, with a carriage return before every line feed that has
+// none, so that the pane breaks its lines there; a waived marker's reason and
+// comment before it.
+void CMkrDialog::ShowDetail(const Marker& marker) {
+    const Marker* m = &marker;
     std::string detail;
+    if (review_) {
+        const Review& review = host_.session().review;
+        const LedgerEntry* entry = review.entry(m);
+        if (entry && entry->waived) {
+            detail = "Waived: " + entry->reason + "\r\n";
+            if (!entry->comment.empty()) detail += "Comment: " + entry->comment + "\r\n";
+            detail += "\r\n";
+        }
+    }
     if (m->longMessage) {
         const char* text = m->longMessage;
         detail.reserve(std::strlen(text) + 16);
@@ -348,11 +396,74 @@ void CMkrDialog::ShowMarker() {
         if (!detail.empty()) ++columns; // the last character, not examined above
         detailEdit_->lineScroll(-columns, -lines);
     }
-    SetCounter(kCtlMarkerCounter, view.currentMarker + 1, view.lastViewIndex + 1);
+}
 
-    // The host is told last, so that whatever it does from its callback
-    // finds the window complete.
-    if (shown.report) host_.notifyLocation(*shown.report);
+// --- Review
+
+RowState CMkrDialog::rowState(int row) const {
+    switch (model_.rowMark(row)) {
+    case ReviewMark::Visited:
+        return RowState::Visited;
+    case ReviewMark::Waived:
+        return RowState::Waived;
+    case ReviewMark::None:
+        break;
+    }
+    return RowState::None;
+}
+
+void CMkrDialog::UpdateCaption() {
+    if (!review_) return;
+    window_->setTitle(host_.session().review.active() ? model_.reviewCaption() : "Markers");
+}
+
+void CMkrDialog::ReviewChanged(int position) {
+    if (markerList_ && position >= 0 && position < markerList_->count())
+        markerList_->rowsChanged(position, position);
+    UpdateCaption();
+}
+
+void CMkrDialog::OnWaive() {
+    Session& session = host_.session();
+    Marker* m = model_.currentMarker();
+    if (!m || !session.review.active() || session.review.readOnly()) return;
+    const LedgerEntry* before = session.review.entry(m);
+    std::string reason = before ? before->reason : std::string();
+    std::string comment = before ? before->comment : std::string();
+    std::uint64_t generation = host_.generation();
+    CWaiveDialog dialog(host_);
+    std::optional<CWaiveDialog::Answer> answer =
+        dialog.DoModal(*window_, m->shortMessage ? m->shortMessage : "", reason, comment);
+    // The host may have loaded a file or closed the window meanwhile, or the
+    // marker may no longer be the current one: the answer then names nothing.
+    if (!answer || host_.generation() != generation || !Alive() || model_.currentMarker() != m)
+        return;
+    if (!session.review.waive(m, answer->reason, answer->comment, *session.messages)) return;
+    ReviewChanged(model_.view().currentMarker);
+    ShowDetail(*m);
+    UpdateCommandUI();
+}
+
+void CMkrDialog::OnUnwaive() {
+    Session& session = host_.session();
+    Marker* m = model_.currentMarker();
+    if (!m || !session.review.unwaive(m, *session.messages)) return;
+    ReviewChanged(model_.view().currentMarker);
+    ShowDetail(*m);
+    UpdateCommandUI();
+}
+
+void CMkrDialog::NavigateUnreviewed(int direction) {
+    ViewList& view = model_.view();
+    if (!host_.session().review.active() || view.lastViewIndex < 0) return;
+    if (!model_.moveToUnreviewed(direction)) {
+        host_.showMessage("Every shown marker has been visited or waived.");
+        return;
+    }
+    ClearLocations();
+    if (detailEdit_) detailEdit_->setText("");
+    SetCounter(kCtlMarkerCounter, view.currentMarker + 1, view.lastViewIndex + 1);
+    ShowMarker();
 }
 
 void CMkrDialog::Navigate(int command) {
@@ -664,7 +775,7 @@ void CMkrDialog::LoadChosenFile(const std::string& path) {
 
 void CMkrDialog::OnFilter() {
     {
-        CMkrFilter filter(host_);
+        CMkrFilter filter(host_, review_);
         filter.DoModal(*window_);
     }
     // The filter refreshed the live window, which may be another one when

@@ -19,8 +19,11 @@ class CMkrDialog final : public WindowHandler, private RowSource {
     CMkrDialog(const CMkrDialog&) = delete;
     CMkrDialog& operator=(const CMkrDialog&) = delete;
 
-    // Creates the window from its template, hidden, and initialises it.
-    void Create();
+    // Creates the window from its template, hidden, and initialises it;
+    // review: the window of a review (its Review menu and keys, the caption
+    // with the review's counts, the filter dialog with "Hide waived").
+    void Create(bool review = false);
+    bool ReviewWindow() const { return review_; }
     void Hide();
     Window& window() { return *window_; }
     // 1 once the window's initialisation is complete: resizes before that
@@ -49,7 +52,8 @@ class CMkrDialog final : public WindowHandler, private RowSource {
     void StepLocation(int direction);
     // The help file that the window's creation chose (empty: the host's own).
     const std::string& HelpFile() const { return helpFile_; }
-    // Previous Marker is offered exactly while a marker is current.
+    // Previous Marker is offered exactly while a marker is current; the
+    // review commands while they can act.
     void UpdateCommandUI();
 
   private:
@@ -64,6 +68,7 @@ class CMkrDialog final : public WindowHandler, private RowSource {
     int fullWidth_ = 0, fullHeight_ = 0;
     int compactWidth_ = 0, compactHeight_ = 0;
     bool detailShown_ = false;
+    bool review_ = false;
     int windowReady_ = 0;
     std::optional<FontSpec> font_;
     std::string helpFile_; // empty: the host's own help file
@@ -71,6 +76,7 @@ class CMkrDialog final : public WindowHandler, private RowSource {
     // RowSource: the marker list's rows, straight from the view model.
     int rowCount() const override { return model_.rowCount(); }
     std::string_view rowText(int row) const override { return model_.rowText(row); }
+    RowState rowState(int row) const override;
 
     void OnInitDialog();
     void SetText(int controlId, const std::string& text);
@@ -97,6 +103,13 @@ class CMkrDialog final : public WindowHandler, private RowSource {
     void OnDropFiles(const Event& event);
     void LoadChosenFile(const std::string& path);
     void OnFilter();
+    void ShowDetail(const Marker& marker);
+    void UpdateCaption();
+    void OnWaive();
+    void OnUnwaive();
+    void NavigateUnreviewed(int direction);
+    // A row's state changed: the list draws it again, the caption counts.
+    void ReviewChanged(int position);
     bool Alive();
 };
 

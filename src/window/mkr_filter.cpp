@@ -12,7 +12,7 @@ namespace {
 constexpr int kPatternLimit = 99; // characters of the kept message pattern
 }
 
-CMkrFilter::CMkrFilter(WindowHost& host) : host_(host) {}
+CMkrFilter::CMkrFilter(WindowHost& host, bool review) : host_(host), review_(review) {}
 
 CMkrFilter::~CMkrFilter() {
     if (ruleList_) ruleList_->setSource(nullptr);
@@ -21,7 +21,7 @@ CMkrFilter::~CMkrFilter() {
 
 int CMkrFilter::DoModal(Window& owner) {
     CreateWindowArgs args;
-    args.templateId = kDlgFilter;
+    args.templateId = review_ ? kDlgFilterReview : kDlgFilter;
     args.owner = &owner;
     // The help file is the marker window's: a path set after the window was
     // made takes effect with the next window, for both Help buttons alike.
@@ -85,6 +85,7 @@ void CMkrFilter::OnInitDialog() {
     if (Button* b = w.button(kCtlErrorCheck)) b->setChecked(settings.showError != 0);
     if (Button* b = w.button(kCtlWarningCheck)) b->setChecked(settings.showWarning != 0);
     if (Button* b = w.button(kCtlExcludeCheck)) b->setChecked(false);
+    if (Button* b = w.button(kCtlHideWaivedCheck)) b->setChecked(session.review.hideWaived);
     if (Edit* e = w.edit(kCtlMessageEdit)) {
         e->setTextLimit(kPatternLimit);
         e->setText(settings.messagePattern);
@@ -216,6 +217,7 @@ void CMkrFilter::OnOK() {
     // opened empty keeps the records of an earlier file, whose kinds belong to
     // another kind set than the one now selected.
     bool filtered = session.store.kindSetIndex >= 0 && session.markerFileName;
+    if (review_) session.review.hideWaived = Checked(kCtlHideWaivedCheck);
     try {
         if (filtered) ApplyFilter(session, &criteria);
     } catch (const std::bad_alloc&) {
@@ -229,6 +231,12 @@ void CMkrFilter::OnOK() {
         // closes. Either way the deletion is final.
         model.finalisePendingDeletion(!filtered);
         if (live) live->EnableUndo(false);
+    }
+    ViewList& view = session.view;
+    if (filtered && review_ && session.review.hideWaived && session.review.active() &&
+        view.lastViewIndex >= 0) {
+        hideWaivedMarkers(view, session.review);
+        if (view.lastViewIndex < 0) host_.showMessage("All markers were filtered out.");
     }
     if (live) live->FillOrDrop("Not enough memory to filter the markers.");
     window_->endModal(kIdOk);

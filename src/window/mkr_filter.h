@@ -21,7 +21,8 @@ namespace mkr {
 
 class CMkrFilter final : public WindowHandler {
   public:
-    explicit CMkrFilter(WindowHost& host);
+    // review: the dialog of a review window, with "Hide waived".
+    explicit CMkrFilter(WindowHost& host, bool review = false);
     ~CMkrFilter() override;
 
     // Opens the dialog owned by the marker window and runs it until OK or
@@ -43,6 +44,7 @@ class CMkrFilter final : public WindowHandler {
     };
 
     WindowHost& host_;
+    bool review_;
     std::unique_ptr<Window> window_;
     ListBox* ruleList_ = nullptr;
     ListBox* kindList_ = nullptr;

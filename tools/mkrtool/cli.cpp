@@ -38,6 +38,17 @@ constexpr const char* kCommonOptions = R"help(
   -h, --help           show this help
 )help";
 
+constexpr const char* kLedgerOption = R"help(
+  --ledger FILE        the review ledger of the marker window (FILE.mkr.review,
+                       docs/review.md): each marker is shown as waived (with the
+                       reason), visited or unreviewed; list and export add this
+                       to every marker, stats counts it, diff --fail-on ignores
+                       waived markers, and SARIF suppresses them (kind
+                       "external", status "accepted", the reason as
+                       justification). A missing FILE holds no decisions; a
+                       damaged one is an error. FILE is never written.
+)help";
+
 constexpr const char* kFilterOptions = R"help(
 filter (as the marker window's filter dialog; every option narrows the markers):
   --severity LIST      only these severities: info, oversight, warning, error
@@ -111,7 +122,9 @@ apply to both files.
 options:
   --format text|json|csv
   --fail-on SEVERITY   exit 1 when a new marker has this severity or a higher
-                       one (info < oversight < warning < error)
+                       one (info < oversight < warning < error); with
+                       --ledger, waived markers never fail (the ledger is
+                       matched against NEW's markers, and OLD's for fixed ones)
 )help";
 
 constexpr const char* kExportHelp = R"help(usage: mkrtool export [OPTIONS] FILE
@@ -150,6 +163,7 @@ std::string helpOf(const std::string& command) {
     if (command == "diff") h = kDiffHelp;
     if (command == "export") h = kExportHelp;
     h += kCommonOptions;
+    if (command != "check") h += kLedgerOption;
     h += kFilterOptions;
     if (command != "stats") h += kCsvNote;
     return h;
@@ -249,6 +263,10 @@ Options parse(int argc, char** argv, bool& help) {
                 throw UsageError{"unknown severity \"" + s +
                                  "\" (use info, oversight, warning or error)"};
             o.failOn = *code;
+        } else if (name == "--ledger") {
+            only(takesFilter);
+            o.ledger = takeValue();
+            if (o.ledger.empty()) throw UsageError{"--ledger needs a file name"};
         } else if (name == "--baseline") {
             only(o.command == "export");
             o.baseline = takeValue();

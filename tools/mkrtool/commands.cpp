@@ -62,7 +62,8 @@ void printDiagnostic(const std::string& path, const Diagnostic& d, std::FILE* to
 
 // One line of text about a marker: its first location, severity, short
 // message and rule, as compilers write their diagnostics.
-void appendTextRow(std::string& out, const mkr::Marker& m, Encoding enc) {
+void appendTextRow(std::string& out, const mkr::Marker& m, Encoding enc,
+                   const mkr::Review* review = nullptr) {
     if (m.locationCount > 0) {
         const mkr::MarkerLocation& loc = m.locations[0];
         if (loc.isDesignObject) {
@@ -84,7 +85,36 @@ void appendTextRow(std::string& out, const mkr::Marker& m, Encoding enc) {
         appendForTerminal(out, toUtf8(rule, enc));
         out += ']';
     }
+    if (const mkr::LedgerEntry* e = waivedEntry(review, m)) {
+        out += " (waived: ";
+        appendForTerminal(out, e->reason);
+        out += ')';
+    }
     out += '\n';
+}
+
+// The review of a marker in a JSON row: "review" (waived, visited or
+// unreviewed), and a waived marker's "reason", "comment" and "reviewed" time.
+void addReview(Json& row, const mkr::Review* review, const mkr::Marker& m) {
+    if (!review) return;
+    row["review"] = reviewState(*review, m);
+    if (const mkr::LedgerEntry* e = waivedEntry(review, m)) {
+        row["reason"] = e->reason;
+        row["comment"] = e->comment;
+        row["reviewed"] = e->when;
+    }
+}
+
+const char* const kReviewCsvHeader = ",review,reason";
+
+// The review's two cells before the row's line end.
+void insertReviewCells(std::string& out, const mkr::Review* review, const mkr::Marker& m) {
+    if (!review) return;
+    std::string cells = ",";
+    cells += reviewState(*review, m);
+    cells += ',';
+    if (const mkr::LedgerEntry* e = waivedEntry(review, m)) appendCsvText(cells, e->reason);
+    out.insert(out.size() - 2, cells);
 }
 
 // state: diff's "new", "unchanged" or "fixed", first in the row; none for list.
@@ -271,6 +301,46 @@ void applyFilter(MarkerFile& file, const FilterOptions& f) {
 
 } // namespace
 
+namespace {
+// Keeps what the review tells the user: the reason a ledger is refused.
+struct ReviewMessages final : mkr::MessageSink {
+    std::string text;
+    int showMessage(const char* message) override {
+        if (text.empty()) text = message;
+        return 1;
+    }
+    void report(const char*, const char*) override {}
+};
+} // namespace
+
+std::unique_ptr<mkr::Review> loadReview(const std::string& path, MarkerFile& file) {
+    if (path.empty()) return nullptr;
+    auto review = std::make_unique<mkr::Review>();
+    review->setting = path;
+    ReviewMessages messages;
+    review->attach(file.store(), file.path(), messages);
+    if (review->readOnly()) throw ToolError{messages.text};
+    return review;
+}
+
+const char* reviewState(const mkr::Review& review, const mkr::Marker& marker) {
+    switch (review.mark(&marker)) {
+    case mkr::ReviewMark::Waived:
+        return "waived";
+    case mkr::ReviewMark::Visited:
+        return "visited";
+    case mkr::ReviewMark::None:
+        break;
+    }
+    return "unreviewed";
+}
+
+const mkr::LedgerEntry* waivedEntry(const mkr::Review* review, const mkr::Marker& marker) {
+    if (!review) return nullptr;
+    const mkr::LedgerEntry* e = review->entry(&marker);
+    return e && e->waived ? e : nullptr;
+}
+
 std::unique_ptr<MarkerFile> loadForOutput(const std::string& path, const FilterOptions& filter) {
     auto file = std::make_unique<MarkerFile>(
         path, [path](const Diagnostic& d) { printDiagnostic(path, d, stderr); });
@@ -336,22 +406,27 @@ int runList(const Options& o) {
     const std::string format = o.format.empty() ? "text" : o.format;
     requireFormat(format, {"text", "json", "csv"});
     auto file = loadForOutput(o.files[0], o.filter);
+    auto review = loadReview(o.ledger, *file);
     const mkr::Session& s = file->session();
     std::vector<mkr::Marker*> markers = shownMarkers(s);
     Output out(o.output);
     Progress progress("writing", file->size());
     std::string& b = out.buffer();
     if (format == "json") b += "[";
-    if (format == "csv") b += std::string(kListCsvHeader) + "\r\n";
+    if (format == "csv")
+        b += std::string(kListCsvHeader) + (review ? kReviewCsvHeader : "") + "\r\n";
     for (std::size_t i = 0; i < markers.size(); ++i) {
         const mkr::Marker& m = *markers[i];
         if (format == "text") {
-            appendTextRow(b, m, o.encoding);
+            appendTextRow(b, m, o.encoding, review.get());
         } else if (format == "json") {
             b += i ? ",\n" : "\n";
-            appendJson(b, listRow(s, m, o.encoding));
+            Json row = listRow(s, m, o.encoding);
+            addReview(row, review.get(), m);
+            appendJson(b, row);
         } else {
             appendCsvRow(b, s, m, o.encoding);
+            insertReviewCells(b, review.get(), m);
         }
         out.written();
         progress.update(i, markers.size());
@@ -366,8 +441,17 @@ int runStats(const Options& o) {
     const std::string format = o.format.empty() ? "text" : o.format;
     requireFormat(format, {"text", "json"});
     auto file = loadForOutput(o.files[0], o.filter);
+    auto review = loadReview(o.ledger, *file);
     const mkr::Session& s = file->session();
     std::vector<mkr::Marker*> markers = shownMarkers(s);
+    std::int64_t waived = 0, visited = 0;
+    if (review)
+        for (const mkr::Marker* m : markers) {
+            mkr::ReviewMark mark = review->mark(m);
+            waived += mark == mkr::ReviewMark::Waived;
+            visited += mark == mkr::ReviewMark::Visited;
+        }
+    const std::int64_t unreviewed = static_cast<std::int64_t>(markers.size()) - waived - visited;
 
     std::unordered_map<int, std::int64_t> bySeverity;
     std::unordered_map<const mkr::RuleEntry*, std::int64_t> byRule;
@@ -429,6 +513,9 @@ int runStats(const Options& o) {
         doc["rules"] = list(rules, "rule", "markers");
         doc["kinds"] = list(kinds, "kind", "locations");
         doc["markersWithoutLocations"] = withoutLocations;
+        if (review)
+            doc["review"] =
+                Json{{"waived", waived}, {"visited", visited}, {"unreviewed", unreviewed}};
         b += doc.dump(2);
         b += '\n';
     } else {
@@ -471,6 +558,9 @@ int runStats(const Options& o) {
         table("rule", "markers", rules);
         table("kind", "locations", kinds);
         b += "\nmarkers without locations: " + std::to_string(withoutLocations) + "\n";
+        if (review)
+            b += "review: " + std::to_string(waived) + " waived, " + std::to_string(visited) +
+                 " visited, " + std::to_string(unreviewed) + " unreviewed\n";
     }
     out.commit();
     return 0;
@@ -482,6 +572,8 @@ int runDiff(const Options& o) {
     requireFormat(format, {"text", "json", "csv"});
     auto before = loadForOutput(o.files[0], o.filter);
     auto after = loadForOutput(o.files[1], o.filter);
+    auto oldReview = loadReview(o.ledger, *before);
+    auto newReview = loadReview(o.ledger, *after);
     const mkr::MarkerStore& bs = before->store();
     const mkr::MarkerStore& as = after->store();
     if (bs.markerCount() > 0 && as.markerCount() > 0 &&
@@ -503,7 +595,9 @@ int runDiff(const Options& o) {
             ++unchanged;
         } else {
             ++added;
-            if (o.failOn && newMarkers[i]->severity >= o.failOn) fail = true;
+            if (o.failOn && newMarkers[i]->severity >= o.failOn &&
+                !waivedEntry(newReview.get(), *newMarkers[i]))
+                fail = true;
         }
     }
     fixed = static_cast<std::int64_t>(oldMarkers.size()) - unchanged;
@@ -513,13 +607,15 @@ int runDiff(const Options& o) {
     std::size_t rows = 0;
     auto emit = [&](const char* state, const mkr::Session& s, const mkr::Marker& m,
                     const mkr::MarkerFingerprint& fp) {
+        const mkr::Review* review = state[0] == 'f' ? oldReview.get() : newReview.get();
         if (format == "text") {
             if (state[0] == 'u') return;
             b += state[0] == 'n' ? "+ " : "- ";
-            appendTextRow(b, m, o.encoding);
+            appendTextRow(b, m, o.encoding, review);
         } else if (format == "json") {
             Json row = listRow(s, m, o.encoding, state);
             row["fingerprint"] = fp.text();
+            addReview(row, review, m);
             b += rows++ ? ",\n" : "\n";
             appendJson(b, row);
         } else {
@@ -527,6 +623,7 @@ int runDiff(const Options& o) {
             b += ',';
             appendCsvRow(b, s, m, o.encoding);
             b.insert(b.size() - 2, "," + fp.text());
+            insertReviewCells(b, review, m);
         }
         out.written();
     };
@@ -539,7 +636,9 @@ int runDiff(const Options& o) {
         h.pop_back(); // the closing brace: the markers follow
         b += h + ",\"markers\":[";
     }
-    if (format == "csv") b += std::string("state,") + kListCsvHeader + ",fingerprint\r\n";
+    if (format == "csv")
+        b += std::string("state,") + kListCsvHeader + ",fingerprint" +
+             (newReview ? kReviewCsvHeader : "") + "\r\n";
     // New and unchanged markers in the new file's order, then the fixed ones
     // in the old file's.
     for (std::size_t i = 0; i < newMarkers.size(); ++i)
@@ -561,11 +660,12 @@ int runExport(const Options& o) {
     if (!o.baseline.empty() && format != "sarif")
         throw ToolError{"--baseline is for --format sarif"};
     auto file = loadForOutput(o.files[0], o.filter);
+    auto review = loadReview(o.ledger, *file);
     std::unique_ptr<MarkerFile> baseline;
     if (!o.baseline.empty()) baseline = loadForOutput(o.baseline, o.filter);
     Output out(o.output);
     if (format == "sarif") {
-        writeSarif(out, *file, baseline.get(), o.encoding);
+        writeSarif(out, *file, baseline.get(), o.encoding, review.get());
         out.commit();
         return 0;
     }
@@ -603,6 +703,18 @@ int runExport(const Options& o) {
             json.text(m.longMessage, enc);
             json.raw(",\"fingerprint\":");
             json.utf8(prints[i].text());
+            if (review) {
+                json.raw(",\"review\":");
+                json.utf8(reviewState(*review, m));
+                if (const mkr::LedgerEntry* e = waivedEntry(review.get(), m)) {
+                    json.raw(",\"reason\":");
+                    json.utf8(e->reason);
+                    json.raw(",\"comment\":");
+                    json.utf8(e->comment);
+                    json.raw(",\"reviewed\":");
+                    json.utf8(e->when);
+                }
+            }
             json.raw(",\"locations\":[");
             for (std::int32_t k = 0; k < m.locationCount; ++k) {
                 const mkr::MarkerLocation& loc = m.locations[k];
@@ -639,7 +751,9 @@ int runExport(const Options& o) {
     } else {
         b += "marker,severity,error_num,rule,fingerprint,short_msg,long_msg,location,kind,"
              "canonical_name,parent_canonical_name,drawing_name,file_name,line_number,"
-             "starting_character_position,ending_character_position\r\n";
+             "starting_character_position,ending_character_position";
+        if (review) b += kReviewCsvHeader;
+        b += "\r\n";
         for (std::size_t i = 0; i < markers.size(); ++i) {
             const mkr::Marker& m = *markers[i];
             std::string head = std::to_string(i + 1) + ',' + severityName(m.severity) + ',' +
@@ -650,7 +764,10 @@ int runExport(const Options& o) {
             head += ',';
             if (m.longMessage) appendCsvText(head, toUtf8(m.longMessage, enc));
             head += ',';
-            if (m.locationCount <= 0) b += head + ",,,,,,,,\r\n";
+            if (m.locationCount <= 0) {
+                b += head + ",,,,,,,,\r\n";
+                insertReviewCells(b, review.get(), m);
+            }
             for (std::int32_t k = 0; k < m.locationCount; ++k) {
                 const mkr::MarkerLocation& loc = m.locations[k];
                 b += head;
@@ -676,6 +793,7 @@ int runExport(const Options& o) {
                         b += std::to_string(loc.sourceLine->endPosition);
                     b += "\r\n";
                 }
+                insertReviewCells(b, review.get(), m);
             }
             out.written();
             progress.update(i, markers.size());

@@ -323,7 +323,8 @@ void writeLocation(JsonStream& json, const mkr::MarkerLocation& loc, LogicalLoca
 
 } // namespace
 
-void writeSarif(Output& out, MarkerFile& file, MarkerFile* baseline, Encoding enc) {
+void writeSarif(Output& out, MarkerFile& file, MarkerFile* baseline, Encoding enc,
+                const mkr::Review* review) {
     const mkr::MarkerStore& store = file.store();
     std::vector<mkr::Marker*> markers = shownMarkers(file.session());
     std::vector<mkr::MarkerFingerprint> prints = mkr::fingerprintMarkers(store, markers);
@@ -379,7 +380,8 @@ void writeSarif(Output& out, MarkerFile& file, MarkerFile* baseline, Encoding en
     std::size_t written = 0;
     const std::size_t total = markers.size() + oldMarkers.size();
     Progress progress("writing", file.size());
-    auto result = [&](const mkr::Marker& m, const mkr::MarkerFingerprint& fp, const char* state) {
+    auto result = [&](const mkr::Marker& m, const mkr::MarkerFingerprint& fp, const char* state,
+                      const mkr::Review* reviewOfMarker) {
         json.raw(written ? ",\n{\"ruleId\":" : "\n{\"ruleId\":");
         const RuleIndex::Rule& rule = rules[m];
         json.utf8(rule.id);
@@ -416,6 +418,13 @@ void writeSarif(Output& out, MarkerFile& file, MarkerFile* baseline, Encoding en
             json.raw(state);
             json.raw("\"");
         }
+        // A waived marker: suppressed outside the log, by the user's review.
+        if (const mkr::LedgerEntry* e = waivedEntry(reviewOfMarker, m)) {
+            json.raw(",\"suppressions\":[{\"kind\":\"external\",\"status\":\"accepted\",");
+            json.key("justification");
+            json.utf8(e->reason);
+            json.raw("}]");
+        }
         json.raw(",\"properties\":{");
         if (m.longMessage) {
             json.key("longMessage");
@@ -433,9 +442,10 @@ void writeSarif(Output& out, MarkerFile& file, MarkerFile* baseline, Encoding en
         progress.update(written, total);
     };
     for (std::size_t i = 0; i < markers.size(); ++i)
-        result(*markers[i], prints[i], baseline ? (match[i] >= 0 ? "unchanged" : "new") : nullptr);
+        result(*markers[i], prints[i], baseline ? (match[i] >= 0 ? "unchanged" : "new") : nullptr,
+               review);
     for (std::size_t i = 0; i < oldMarkers.size(); ++i)
-        if (!oldKept[i]) result(*oldMarkers[i], oldPrints[i], "absent");
+        if (!oldKept[i]) result(*oldMarkers[i], oldPrints[i], "absent", nullptr);
     json.raw("\n],\"logicalLocations\":[");
     logical.write(out, json, enc);
     json.raw("\n]}]}\n");

@@ -7,6 +7,10 @@
 #include "tools/mkrtool/output.h"
 #include "tools/mkrtool/text.h"
 
+#include "session/review.h"
+
+#include <memory>
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -42,6 +46,7 @@ struct Options {
     FilterOptions filter;
     int failOn = 0;       // diff --fail-on: a severity code; 0: off
     std::string baseline; // export --baseline
+    std::string ledger;   // --ledger: the review ledger (list, stats, diff, export); empty: none
 };
 
 // The whole program: parses argv, runs the sub-command, answers the exit
@@ -71,8 +76,22 @@ std::unique_ptr<MarkerFile> loadForOutput(const std::string& path, const FilterO
 // The markers that the view shows, in file order.
 std::vector<mkr::Marker*> shownMarkers(const mkr::Session& session);
 
+// The review ledger at path over the markers of file, matched as the marker
+// window matches them (the fingerprints of every marker of the file, not only
+// the shown ones). Null for an empty path. A missing ledger has no entries;
+// one that cannot be read or is damaged throws ToolError (exit status 2).
+// Nothing is ever written to it.
+std::unique_ptr<mkr::Review> loadReview(const std::string& path, MarkerFile& file);
+// "waived", "visited" or "unreviewed".
+const char* reviewState(const mkr::Review& review, const mkr::Marker& marker);
+// The entry of a waived marker; null for any other (or without a review).
+const mkr::LedgerEntry* waivedEntry(const mkr::Review* review, const mkr::Marker& marker);
+
 // SARIF 2.1.0 of the shown markers of file; with baseline, baselineState for
-// each and the baseline's markers that are gone as "absent" results.
-void writeSarif(Output& out, MarkerFile& file, MarkerFile* baseline, Encoding encoding);
+// each and the baseline's markers that are gone as "absent" results; with a
+// review, the waived markers suppressed (kind "external", status "accepted",
+// the reason as justification).
+void writeSarif(Output& out, MarkerFile& file, MarkerFile* baseline, Encoding encoding,
+                const mkr::Review* review = nullptr);
 
 } // namespace mkrtool

@@ -500,6 +500,11 @@ std::string HeadlessWindow::toolTip(int command) const {
     return std::string(toolTipText(command));
 }
 
+RowState HeadlessWindow::rowState(int listId, int row) const {
+    auto* list = dynamic_cast<HeadlessListBox*>(find(listId));
+    return list ? list->rowState(row) : RowState::None;
+}
+
 // ---------------------------------------------------------------------------
 // Platform
 

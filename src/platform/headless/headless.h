@@ -102,6 +102,7 @@ class HeadlessWindow final : public Window, public WindowDriver {
     bool isModal() const override;
     Window* owner() const override;
     std::string toolTip(int command) const override;
+    RowState rowState(int listId, int row) const override;
 
     // Both bases answer these; one definition serves both.
     using Window::clientRect;

@@ -101,6 +101,10 @@ class HeadlessListBox final : public HeadlessControl<ListBox> {
     void rowsChanged(int first, int last) override;
     int count() const override { return count_; }
     std::string rowText(int row) const override;
+    // The state the list would draw for a row (None beyond the rows).
+    RowState rowState(int row) const {
+        return inRange(row) && source_ ? source_->rowState(row) : RowState::None;
+    }
 
     int currentSelection() const override { return multiple() ? caret_ : selection_; }
     void setCurrentSelection(int row) override;

@@ -355,6 +355,7 @@ class QtWindow final : public Window, public WindowDriver {
     bool isModal() const override { return modal_ && !modalEnded_; }
     Window* owner() const override;
     std::string toolTip(int command) const override;
+    RowState rowState(int listId, int row) const override;
 
     using Window::clientRect;
     using Window::comboBox;

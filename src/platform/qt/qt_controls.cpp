@@ -357,8 +357,9 @@ void QtComboBox::place(const Rect& rect) {
 // List box
 
 QVariant QtRowModel::data(const QModelIndex& index, int role) const {
-    if (role != Qt::DisplayRole || !index.isValid() || !source_ || index.row() >= count_)
-        return QVariant();
+    if (!index.isValid() || !source_ || index.row() >= count_) return QVariant();
+    if (role == kRowStateRole) return static_cast<int>(source_->rowState(index.row()));
+    if (role != Qt::DisplayRole) return QVariant();
     return toQ(source_->rowText(index.row()));
 }
 
@@ -391,6 +392,33 @@ void QtRowModel::changed(int first, int last) {
 
 QSize QtRowDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const {
     return {std::max(view_.extent(), view_.viewport()->width()), view_.rowHeight()};
+}
+
+namespace {
+// The text colour of visited and waived rows: the palette's disabled text.
+QColor reviewedColour(const QPalette& palette) {
+    return palette.color(QPalette::Disabled, QPalette::Text);
+}
+} // namespace
+
+void QtRowDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const {
+    QStyledItemDelegate::initStyleOption(option, index);
+    auto state = static_cast<RowState>(index.data(QtRowModel::kRowStateRole).toInt());
+    if (state == RowState::None) return;
+    QColor grey = reviewedColour(option->palette);
+    option->palette.setColor(QPalette::Text, grey);
+    option->palette.setColor(QPalette::WindowText, grey);
+    if (state == RowState::Waived) option->font.setStrikeOut(true);
+}
+
+RowState QtRowDelegate::drawnState(const QModelIndex& index) const {
+    QStyleOptionViewItem option;
+    option.initFrom(&view_);
+    QColor plain = option.palette.color(QPalette::Text);
+    initStyleOption(&option, index);
+    if (option.font.strikeOut()) return RowState::Waived;
+    QColor drawn = option.palette.color(QPalette::Text);
+    return drawn != plain ? RowState::Visited : RowState::None;
 }
 
 QtListView::QtListView(QtListBox& box, QWidget* parent) : QListView(parent), box_(&box) {}

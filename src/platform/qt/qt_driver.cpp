@@ -239,4 +239,12 @@ std::string QtWindow::toolTip(int command) const {
     return action ? fromQ(action->toolTip()) : std::string();
 }
 
+RowState QtWindow::rowState(int listId, int row) const {
+    auto* list = dynamic_cast<QtListBox*>(find(listId));
+    if (!list || !list->inRange(row)) return RowState::None;
+    QtListView* view = list->view();
+    auto* delegate = dynamic_cast<QtRowDelegate*>(view->itemDelegate());
+    return delegate ? delegate->drawnState(view->model()->index(row, 0)) : RowState::None;
+}
+
 } // namespace mkr::qt

@@ -22,6 +22,8 @@ class QtRowModel final : public QAbstractListModel {
         return parent.isValid() ? 0 : count_;
     }
     QVariant data(const QModelIndex& index, int role) const override;
+    // The role that answers a row's RowState (as an int).
+    static constexpr int kRowStateRole = Qt::UserRole + 1;
 
     const RowSource* source() const { return source_; }
     void setSource(const RowSource* source) { source_ = source; }
@@ -45,6 +47,13 @@ class QtRowDelegate final : public QStyledItemDelegate {
     QtRowDelegate(QObject* parent, const QtListView& view)
         : QStyledItemDelegate(parent), view_(view) {}
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    // The state a row is drawn with, read back from the style option that
+    // painting uses: struck through for Waived, grey text for Visited.
+    RowState drawnState(const QModelIndex& index) const;
+
+  protected:
+    // A row's state: Visited grey, Waived grey and struck through.
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
 
   private:
     const QtListView& view_;

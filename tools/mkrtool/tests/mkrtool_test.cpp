@@ -368,6 +368,59 @@ TEST(MkrtoolDiff, FailOnSeverityOrHigher) {
 }
 
 // ---------------------------------------------------------------------------
+// --ledger: the review ledger of the marker window
+
+TEST(MkrtoolLedger, ListAndStatsShowTheReview) {
+    const std::string ledger = "basic.mkr.review";
+    ToolRun text = mkrtool({"list", "--ledger", ledger, "basic.mkr"});
+    EXPECT_EQ(text.status, 0) << text.err;
+    EXPECT_NE(text.out.find("[R101] (waived: carry is driven by the \"adder\" macro)\n"),
+              std::string::npos)
+        << text.out;
+    ToolRun rows = mkrtool({"list", "--format", "json", "--ledger", ledger, "basic.mkr"});
+    std::vector<std::string> states;
+    for (const json& row : json::parse(rows.out))
+        states.push_back(row["review"]);
+    EXPECT_EQ(states, (std::vector<std::string>{"waived", "visited", "waived", "unreviewed",
+                                                "unreviewed"}));
+    ToolRun csv = mkrtool({"list", "--format", "csv", "--ledger", ledger, "basic.mkr"});
+    EXPECT_EQ(csv.out.substr(0, csv.out.find('\r')),
+              "severity,error_num,rule,short_msg,location_kind,location,line_number,"
+              "location_count,review,reason");
+    ToolRun stats = mkrtool({"stats", "--format", "json", "--ledger", ledger, "basic.mkr"});
+    EXPECT_EQ(json::parse(stats.out)["review"],
+              json::parse(R"({"waived":2,"visited":1,"unreviewed":2})"));
+}
+
+TEST(MkrtoolLedger, DiffFailOnIgnoresWaivedMarkersAndDamagedLedgersAreErrors) {
+    TempDir dir;
+    const std::string waived = (dir / "waived.review").string();
+    const std::string damaged = (dir / "damaged.review").string();
+    writeFile(waived,
+              "{\"markers_review\":1}\n{\"fingerprint\":"
+              "\"01089499e2ff781f947010480ad697c0:1\",\"waived\":true,\"reason\":\"ok\"}\n");
+    writeFile(damaged, "{\"markers_review\":1}\n{\"fingerprint\":\n");
+    struct Case {
+        std::vector<std::string> ledger;
+        int status;
+    } cases[] = {
+        {{}, 1},                                    // the new warning fails
+        {{"--ledger", waived}, 0},                  // waived, it does not
+        {{"--ledger", (dir / "none").string()}, 1}, // a missing ledger holds nothing
+        {{"--ledger", damaged}, 2},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"diff", "--fail-on", "warning"};
+        args.insert(args.end(), c.ledger.begin(), c.ledger.end());
+        args.insert(args.end(), {"old.mkr", "new.mkr"});
+        ToolRun r = mkrtool(args);
+        EXPECT_EQ(r.status, c.status) << r.err;
+        if (c.status == 2) EXPECT_NE(r.err.find("line 2"), std::string::npos) << r.err;
+    }
+    EXPECT_EQ(readFile(damaged), "{\"markers_review\":1}\n{\"fingerprint\":\n");
+}
+
+// ---------------------------------------------------------------------------
 // export
 
 TEST(MkrtoolExport, JsonCsvSarif) {

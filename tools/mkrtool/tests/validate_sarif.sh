@@ -44,6 +44,7 @@ runs=(
   "baseline.sarif --baseline $fixtures/data/old.mkr new.mkr"
   "filtered.sarif --severity error,warning basic.mkr"
   "no-markers.sarif no_markers.mkr"
+  "reviewed.sarif --ledger $fixtures/data/basic.mkr.review basic.mkr"
 )
 for r in "${runs[@]}"; do
   set -- $r
@@ -69,6 +70,25 @@ for path in sys.argv[2:]:
     bad += len(errors)
 print(f"schema: {len(sys.argv) - 2} files, {bad} errors")
 sys.exit(1 if bad else 0)
+EOF
+
+# With the review ledger: the waived results, and only they, are suppressed
+# by the review, with its reason.
+"$python" - "$work/reviewed.sarif" <<'EOF' || status=1
+import json, sys
+results = json.load(open(sys.argv[1], encoding="utf-8"))["runs"][0]["results"]
+got = {r["message"]["text"]: r.get("suppressions") for r in results}
+want = {
+    'Net "carry" has no driver': [{"kind": "external", "status": "accepted",
+                                   "justification": 'carry is driven by the "adder" macro'}],
+    "Line too long": [{"kind": "external", "status": "accepted",
+                       "justification": "generated code"}],
+}
+bad = [m for m in got if got[m] != want.get(m)]
+for m in bad:
+    print(f"{sys.argv[1]}: suppressions of {m!r}: {got[m]}")
+print(f"{sys.argv[1]}: {len(want)} results suppressed by the review")
+sys.exit(1 if bad or len(got) != 5 else 0)
 EOF
 
 export DOTNET_SYSTEM_GLOBALIZATION_INVARIANT=1 DOTNET_CLI_TELEMETRY_OPTOUT=1
