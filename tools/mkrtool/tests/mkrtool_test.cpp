@@ -415,7 +415,9 @@ TEST(MkrtoolLedger, DiffFailOnIgnoresWaivedMarkersAndDamagedLedgersAreErrors) {
         args.insert(args.end(), {"old.mkr", "new.mkr"});
         ToolRun r = mkrtool(args);
         EXPECT_EQ(r.status, c.status) << r.err;
-        if (c.status == 2) EXPECT_NE(r.err.find("line 2"), std::string::npos) << r.err;
+        if (c.status == 2) {
+            EXPECT_NE(r.err.find("line 2"), std::string::npos) << r.err;
+        }
     }
     EXPECT_EQ(readFile(damaged), "{\"markers_review\":1}\n{\"fingerprint\":\n");
 }
