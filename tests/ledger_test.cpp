@@ -5,10 +5,9 @@
 #include "session/load.h"
 #include "test_support.h"
 
+#include <filesystem>
 #include <fstream>
 #include <optional>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace mkr {
 namespace {
@@ -194,7 +193,7 @@ TEST_F(ReviewTest, ALedgerThatCannotBeUsedIsToldOnceAndNeverWritten) {
         SCOPED_TRACE(c.what);
         std::string ledger = std::string(file.path()) + ".review";
         if (c.contents.empty())
-            ASSERT_EQ(::mkdir(ledger.c_str(), 0700), 0);
+            ASSERT_TRUE(std::filesystem::create_directory(ledger));
         else
             std::ofstream(ledger, std::ios::binary) << c.contents;
         sink.clear();
@@ -210,7 +209,7 @@ TEST_F(ReviewTest, ALedgerThatCannotBeUsedIsToldOnceAndNeverWritten) {
         load(file, std::nullopt);
         EXPECT_EQ(sink.lines.size(), 1u);
         if (c.contents.empty()) {
-            EXPECT_EQ(::rmdir(ledger.c_str()), 0);
+            EXPECT_TRUE(std::filesystem::remove(ledger));
         } else {
             EXPECT_EQ(readFile(ledger), c.contents);
             std::remove(ledger.c_str());

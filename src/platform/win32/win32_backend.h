@@ -30,6 +30,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace mkr::win32 {
@@ -156,6 +157,7 @@ class Win32ComboBox final : public Win32Control<ComboBox> {
 class Win32VirtualList final : public Win32Control<ListBox> {
   public:
     Win32VirtualList(Win32Window& window, HWND hwnd, int id, ControlKind kind, std::uint32_t style);
+    ~Win32VirtualList() override;
     std::string text() const override { return std::string(); }
     void setText(std::string_view) override {}
     void move(const Rect& rect) override;
@@ -184,6 +186,10 @@ class Win32VirtualList final : public Win32Control<ListBox> {
     // The rows the control asked its source for (LVN_GETDISPINFO) since the
     // last reset: what drawing and reading the list cost.
     long long rowsRead() const { return rowsRead_; }
+    // How a row was drawn the last time the control painted it (custom draw:
+    // visited rows grey, waived rows grey and struck through); the row is
+    // scrolled into view and painted first.
+    RowState drawnState(int row);
     // Where a click on a row lands, in the list's own client coordinates,
     // after scrolling the row into view; false when it is not there.
     bool rowPoint(int row, POINT& point);
@@ -196,7 +202,9 @@ class Win32VirtualList final : public Win32Control<ListBox> {
     void fitColumn();
 
     const RowSource* source_ = nullptr;
-    int selection_ = -1; // as the control's notices tell
+    HFONT struckFont_ = nullptr;                // the list's font, struck through
+    std::unordered_map<int, RowState> drawnAs_; // rows as last painted
+    int selection_ = -1;                        // as the control's notices tell
     int caret_ = -1;
     int extent_ = 0;
     long long rowsRead_ = 0;
@@ -346,6 +354,7 @@ class Win32Window final : public Window, public WindowDriver {
     bool isModal() const override;
     Window* owner() const override;
     std::string toolTip(int command) const override;
+    RowState rowState(int listId, int row) const override;
 
     using Window::clientRect;
     using Window::comboBox;

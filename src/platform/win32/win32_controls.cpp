@@ -202,8 +202,44 @@ void Win32VirtualList::move(const Rect& rect) {
     fitColumn();
 }
 
+Win32VirtualList::~Win32VirtualList() {
+    if (struckFont_) DeleteObject(struckFont_);
+}
+
 bool Win32VirtualList::onNotify(NMHDR* header, LRESULT& result) {
     switch (header->code) {
+    case NM_CUSTOMDRAW: {
+        // Rows that the review marked: visited grey, waived grey and struck
+        // through; every other row as the control draws it.
+        auto* draw = reinterpret_cast<NMLVCUSTOMDRAW*>(header);
+        if (draw->nmcd.dwDrawStage == CDDS_PREPAINT) {
+            result = CDRF_NOTIFYITEMDRAW;
+            return true;
+        }
+        if (draw->nmcd.dwDrawStage != CDDS_ITEMPREPAINT) return false;
+        int row = static_cast<int>(draw->nmcd.dwItemSpec);
+        RowState state = source_ && inRange(row) ? source_->rowState(row) : RowState::None;
+        drawnAs_[row] = state;
+        result = CDRF_DODEFAULT;
+        if (state == RowState::None) return true;
+        draw->clrText = GetSysColor(COLOR_GRAYTEXT);
+        if (state == RowState::Waived) {
+            if (!struckFont_) {
+                LOGFONTA font{};
+                auto current = reinterpret_cast<HFONT>(send(hwnd_, WM_GETFONT, 0, 0));
+                if (GetObjectA(current ? current : GetStockObject(DEFAULT_GUI_FONT), sizeof font,
+                               &font)) {
+                    font.lfStrikeOut = TRUE;
+                    struckFont_ = CreateFontIndirectA(&font);
+                }
+            }
+            if (struckFont_) {
+                SelectObject(draw->nmcd.hdc, struckFont_);
+                result = CDRF_NEWFONT;
+            }
+        }
+        return true;
+    }
     case LVN_GETDISPINFOA:
     case LVN_GETDISPINFOW: {
         // Both forms share the layout up to the text pointer's type.
@@ -310,6 +346,7 @@ void Win32VirtualList::setSource(const RowSource* source) {
 void Win32VirtualList::rowsReset() {
     int n = source_ ? std::max(0, source_->rowCount()) : 0;
     rowsRead_ = 0;
+    drawnAs_.clear();
     {
         Win32Window::QuietScope quiet(window_);
         select(-1, -1);
@@ -449,6 +486,16 @@ void Win32VirtualList::setTopIndex(int row) {
 void Win32VirtualList::setHorizontalExtent(int pixels) {
     extent_ = std::max(pixels, 0);
     fitColumn();
+}
+
+RowState Win32VirtualList::drawnState(int row) {
+    if (!inRange(row)) return RowState::None;
+    send(hwnd_, LVM_ENSUREVISIBLE, static_cast<WPARAM>(row), FALSE);
+    drawnAs_.erase(row);
+    send(hwnd_, LVM_REDRAWITEMS, static_cast<WPARAM>(row), static_cast<LPARAM>(row));
+    UpdateWindow(hwnd_);
+    auto it = drawnAs_.find(row);
+    return it == drawnAs_.end() ? RowState::None : it->second;
 }
 
 bool Win32VirtualList::rowPoint(int row, POINT& point) {

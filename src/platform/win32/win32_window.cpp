@@ -866,6 +866,13 @@ std::optional<ControlState> Win32Window::controlStateAt(int index) const {
     return stateOf(*controls_[static_cast<std::size_t>(index)]);
 }
 
+// How the list drew the row (its custom draw records it), not what the
+// source says.
+RowState Win32Window::rowState(int listId, int row) const {
+    auto* list = dynamic_cast<Win32VirtualList*>(find(listId));
+    return list ? list->drawnState(row) : RowState::None;
+}
+
 std::optional<ControlState> Win32Window::controlState(int id) const {
     const Win32ControlBase* c = find(id);
     return c ? stateOf(*c) : std::nullopt;
