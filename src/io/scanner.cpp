@@ -87,39 +87,50 @@ Scanner::~Scanner() {
     if (buffer_) freePages(buffer_, capacity_);
 }
 
+void Scanner::reserveBuffer(std::size_t minimum) {
+    if (buffer_ && capacity_ >= minimum) {
+        if (data_ != buffer_ && size_) std::memmove(buffer_, data_, size_);
+        data_ = buffer_;
+        return;
+    }
+    // A small input takes little more than its size; a long string twice the
+    // buffer each time, but not much more than what is left of the input.
+    std::size_t want;
+    if (!buffer_) {
+        want = sizeHint_ < readStep_ ? static_cast<std::size_t>(sizeHint_) + 1 : readStep_;
+        want = std::max(want, 4 * kMargin);
+    } else {
+        want = 2 * capacity_;
+        if (sizeHint_ > base_ + size_ && sizeHint_ - base_ < want)
+            want = static_cast<std::size_t>(sizeHint_ - base_) + 1;
+    }
+    want = pageBlockSize(std::max(want, minimum));
+    char* bigger = static_cast<char*>(allocatePages(want));
+    if (size_) std::memcpy(bigger, data_, size_);
+    if (buffer_) freePages(buffer_, capacity_);
+    buffer_ = bigger;
+    capacity_ = want;
+    data_ = buffer_;
+}
+
 bool Scanner::refill(std::size_t keep, bool whole) {
     if (atEnd_) return true;
+    if (!whole && source_->lends() && size_ - keep <= ScanSource::kHeadroom)
+        return refillLent(keep);
     if (keep > 0) {
         // Drop what is before keep, counting its lines for lineAt.
-        droppedLines_ += countLineFeeds(buffer_, keep);
-        std::memmove(buffer_, buffer_ + keep, size_ - keep);
+        droppedLines_ += countLineFeeds(data_, keep);
+        data_ += keep;
         base_ += keep;
         pos_ -= keep;
         size_ -= keep;
     }
-    if (size_ == capacity_) {
-        // Full of what must be kept (a long string), or not there yet: a
-        // larger buffer. A small input takes little more than its size; a
-        // long string twice the buffer each time, but not much more than what
-        // is left of the input.
-        std::size_t want;
-        if (!buffer_) {
-            want = sizeHint_ < readStep_ ? static_cast<std::size_t>(sizeHint_) + 1 : readStep_;
-            want = std::max(want, 4 * kMargin);
-        } else {
-            want = 2 * capacity_;
-            if (sizeHint_ > base_ + size_ && sizeHint_ - base_ < want)
-                want = static_cast<std::size_t>(sizeHint_ - base_) + 1;
-        }
-        want = pageBlockSize(want);
-        char* bigger = static_cast<char*>(allocatePages(want));
-        if (buffer_) {
-            std::memcpy(bigger, buffer_, size_);
-            freePages(buffer_, capacity_);
-        }
-        buffer_ = bigger;
-        capacity_ = want;
-        data_ = buffer_;
+    // The kept bytes go to the front of the scanner's own buffer, which
+    // grows when they fill it (a long string) or is made now.
+    reserveBuffer(size_ + 1);
+    if (lent_) {
+        source_->giveBack(lent_);
+        lent_ = nullptr;
     }
     // A step at a time, so that what was read is still in the processor's
     // cache when it is scanned; for a string that runs on, up to the end of
@@ -139,6 +150,26 @@ bool Scanner::refill(std::size_t keep, bool whole) {
     }
     setFastLimit();
     return ok;
+}
+
+bool Scanner::refillLent(std::size_t keep) {
+    ScanSource::Chunk chunk = source_->borrow();
+    if (chunk.size <= 0) {
+        atEnd_ = true;
+        setFastLimit();
+        return chunk.size == 0;
+    }
+    const std::size_t rest = size_ - keep;
+    droppedLines_ += countLineFeeds(data_, keep);
+    if (rest) std::memcpy(chunk.data - rest, data_ + keep, rest);
+    if (lent_) source_->giveBack(lent_);
+    lent_ = chunk.data;
+    data_ = chunk.data - rest;
+    base_ += keep;
+    pos_ -= keep;
+    size_ = rest + static_cast<std::size_t>(chunk.size);
+    setFastLimit();
+    return true;
 }
 
 void Scanner::endInput() {

@@ -3,6 +3,8 @@
 #include "store/alloc.h"
 #include "store/pages.h"
 
+#include "os/worker.h"
+
 #include <cstdint>
 
 namespace mkr {
@@ -22,13 +24,15 @@ void* Arena::allocateSlow(std::size_t size, std::size_t align) {
     std::size_t capacity = nextBlockSize_;
     if (want > capacity)
         capacity = want;
-    else if (nextBlockSize_ < 16 * 1024 * 1024)
+    else if (nextBlockSize_ < kLargestBlock)
         nextBlockSize_ *= 2;
     const bool pages = capacity >= kPageBlockMinimum;
     if (pages) capacity = pageBlockSize(capacity);
     auto* block = static_cast<Block*>(pages ? allocatePages(capacity) : allocateBlock(capacity));
     block->capacity = capacity;
     block->pages = pages;
+    if (pages && warmer_)
+        warmer_->preparePages(reinterpret_cast<char*>(block) + header, capacity - header);
     return useBlock(block, header, size, align);
 }
 
@@ -73,7 +77,14 @@ void Arena::recycle() noexcept {
     }
     cursor_ = limit_ = nullptr;
     reserved_ = 0;
-    nextBlockSize_ = 64 * 1024;
+    nextBlockSize_ = kFirstBlock;
+}
+
+void Arena::expect(std::size_t bytes) {
+    std::size_t size = kFirstBlock;
+    while (size < kLargestBlock && size * 2 <= bytes / 8)
+        size *= 2;
+    if (size > nextBlockSize_) nextBlockSize_ = size;
 }
 
 void Arena::dropSpares() noexcept {

@@ -2,6 +2,8 @@
 
 #include "store/alloc.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 namespace mkr {
@@ -95,7 +97,22 @@ void MarkerStore::dropPendingLines() noexcept {
     pendingFirst_ = pendingLast_ = nullptr;
 }
 
+void MarkerStore::expectFile(std::uint64_t fileBytes, os::Worker* worker) {
+    // Records take about a third of a file's size, the texts a little more;
+    // the pooled texts are few.
+    const auto bytes = static_cast<std::size_t>(std::min<std::uint64_t>(fileBytes, SIZE_MAX));
+    arena_.expect(bytes / 3);
+    texts_.expect(bytes / 3);
+    pooled_.expect(bytes / 64);
+    arena_.setWarmer(worker);
+    texts_.setWarmer(worker);
+    pooled_.setWarmer(worker);
+}
+
 void MarkerStore::finishReading() noexcept {
+    arena_.setWarmer(nullptr);
+    texts_.setWarmer(nullptr);
+    pooled_.setWarmer(nullptr);
     pool_.release();
     std::unordered_map<std::string_view, SourceFile*>().swap(filesByName_);
     arena_.dropSpares();
