@@ -36,7 +36,10 @@ SourceFile* MarkerStore::sourceFileByText(const char* name) {
     auto [it, fresh] = filesByName_.try_emplace(std::string_view(name), nullptr);
     if (!fresh) return it->second;
     try {
-        SourceFile* file = arena_.make<SourceFile>();
+        // Beside the pooled names rather than among the records: a file's
+        // record is looked up for every one of its lines, from all over the
+        // file, and a few thousand of them stay in the cache there.
+        SourceFile* file = pooled_.make<SourceFile>();
         file->name = name;
         file->next = sourceFiles;
         sourceFiles = file;
