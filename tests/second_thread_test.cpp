@@ -1,11 +1,13 @@
-// A file read with the second thread (reading ahead, preparing memory) gives
-// the same load as one read by the calling thread alone: the same records,
-// texts, source files and lines, the same messages in the same order, the
-// same failure and line. Generated files of every shape and damaged copies of
-// them, and the fuzz corpora, each read with steps that put the chunk
-// borders everywhere.
+// The reader's and the writer's second thread change nothing but the time.
+// A file read with it (reading ahead, preparing memory) gives the same load
+// as one read by the calling thread alone: the same records, texts, source
+// files and lines, the same messages in the same order, the same failure and
+// line. Generated files of every shape and damaged copies of them, and the
+// fuzz corpora, each read with steps that put the chunk borders everywhere.
+// A save of several chunks writes them in order.
 #include "io/reader.h"
 #include "io/scanner.h"
+#include "io/writer.h"
 #include "test_support.h"
 #include "tools/marker_gen.h"
 
@@ -150,6 +152,23 @@ TEST(ReadThreads, FuzzInputs) {
         }
     }
     EXPECT_GT(files, 10);
+}
+
+// The generator writes the writer's layout: a generated file, read and saved,
+// comes back byte for byte.
+TEST(SaveThread, ALargeSaveWritesItsChunksInOrder) {
+    const std::string original = generated(gen::Shape::HugeMessages, 3000, 5);
+    ASSERT_GT(original.size(), 4u << 20);
+    test::TempFile file(original);
+    MarkerStore store;
+    ObjectKindSets kindSets;
+    test::RecordingSink sink;
+    ASSERT_EQ(readMarkers(store, kindSets, sink, file.path()), ReadStatus::Read);
+    const std::string saved = std::string(file.path()) + ".saved";
+    ASSERT_TRUE(writeMarkerFile(store, sink, saved.c_str()));
+    EXPECT_TRUE(test::readFile(saved) == original);
+    std::remove(saved.c_str());
+    EXPECT_TRUE(sink.lines.empty());
 }
 
 } // namespace
