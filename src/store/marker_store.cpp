@@ -107,12 +107,15 @@ void MarkerStore::expectFile(std::uint64_t fileBytes, os::Worker* worker) {
     arena_.expect(bytes / 3);
     texts_.expect(bytes / 3);
     pooled_.expect(bytes / 64);
+    pendingArena_.expect(bytes / 32);
     arena_.setWarmer(worker);
     texts_.setWarmer(worker);
     pooled_.setWarmer(worker);
+    pendingArena_.setWarmer(worker);
 }
 
 void MarkerStore::finishReading() noexcept {
+    pendingArena_.setWarmer(nullptr);
     arena_.setWarmer(nullptr);
     texts_.setWarmer(nullptr);
     pooled_.setWarmer(nullptr);
