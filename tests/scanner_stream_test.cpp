@@ -45,8 +45,9 @@ class PieceSource : public ScanSource {
 // garbage.
 class LendingSource : public ScanSource {
   public:
-    LendingSource(const std::string& text, std::vector<std::size_t> pieces)
-        : text_(text), pieces_(std::move(pieces)) {
+    // counting: tells the line feeds handed over, as the reader's source does.
+    LendingSource(const std::string& text, std::vector<std::size_t> pieces, bool counting)
+        : text_(text), pieces_(std::move(pieces)), counting_(counting) {
         for (auto& b : ring_)
             b.assign(kHeadroom + *std::max_element(pieces_.begin(), pieces_.end()), '\xAA');
     }
@@ -56,6 +57,7 @@ class LendingSource : public ScanSource {
         if (left_ == 0) return Chunk{};
         char* data = ring_[current_].data() + kHeadroom + used_;
         Chunk c{data, static_cast<std::ptrdiff_t>(left_)};
+        lineFeeds_ += std::count(data, data + left_, '\n');
         left_ = 0;
         return c;
     }
@@ -68,14 +70,19 @@ class LendingSource : public ScanSource {
         if (left_ == 0) fetch();
         std::size_t n = std::min(size, left_);
         std::copy_n(ring_[current_].data() + kHeadroom + used_, n, buffer);
+        lineFeeds_ += std::count(buffer, buffer + n, '\n');
         used_ += n;
         left_ -= n;
         return static_cast<std::ptrdiff_t>(n);
     }
 
+    std::int64_t lineFeedsHandedOver() const override { return counting_ ? lineFeeds_ : -1; }
+
   private:
     const std::string& text_;
     std::vector<std::size_t> pieces_;
+    bool counting_;
+    std::int64_t lineFeeds_ = 0;
     std::vector<char> ring_[3];
     std::size_t at_ = 0, turn_ = 0, current_ = 0, used_ = 0, left_ = 0;
     void fetch() {
@@ -118,12 +125,11 @@ std::vector<std::string> scanInMemory(const std::string& text) {
 }
 
 std::vector<std::string> scanInSteps(const std::string& text, std::vector<std::size_t> pieces,
-                                     std::uint64_t sizeHint, std::size_t readStep,
-                                     bool lend = false) {
+                                     std::uint64_t sizeHint, std::size_t readStep, int lend = 0) {
     Arena arena;
     StringPool pool(arena);
     PieceSource copying(text, pieces);
-    LendingSource lending(text, pieces);
+    LendingSource lending(text, pieces, lend == 2);
     Scanner s(lend ? static_cast<ScanSource&>(lending) : copying, sizeHint, pool, nullptr,
               readStep);
     return scanAll(s);
@@ -135,7 +141,7 @@ void expectSameInSteps(const std::string& text, const std::string& name) {
         std::vector<std::size_t> pieces;
         std::uint64_t sizeHint;
         std::size_t readStep;
-        bool lend = false;
+        int lend = 0; // 1: lent chunks; 2: and the source counts line feeds
     } ways[] = {
         {{1}, 0, 0},                    // the smallest buffer, a byte at a time
         {{7, 1, 300, 2}, 0, 0},         // short reads of every size
@@ -143,9 +149,11 @@ void expectSameInSteps(const std::string& text, const std::string& name) {
         {{100000}, text.size(), 0},     // a buffer of the expected size
         {{100000}, text.size() / 3, 0}, // a file that grew since it was opened
         {{100000}, 0, Scanner::kReadStep},
-        {{1}, 0, 0, true}, // lent chunks: borders everywhere, strings read on
-        {{7, 1, 300, 2}, 0, 0, true},
-        {{5000, 900}, text.size(), 0, true},
+        {{1}, 0, 0, 1}, // lent chunks: borders everywhere, strings read on
+        {{1}, 0, 0, 2},
+        {{7, 1, 300, 2}, 0, 0, 2},
+        {{5000, 900}, text.size(), 0, 1},
+        {{5000, 900}, text.size(), 0, 2},
     };
     for (const Way& w : ways) {
         EXPECT_EQ(scanInSteps(text, w.pieces, w.sizeHint, w.readStep, w.lend), expected)

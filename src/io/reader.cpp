@@ -4,6 +4,7 @@
 #include "io/scanner.h"
 #include "os/input_file.h"
 #include "os/worker.h"
+#include "store/bytes.h"
 #include "store/pages.h"
 
 #include <algorithm>
@@ -109,6 +110,8 @@ class ReadAheadSource : public ScanSource {
         worker_.waitFor(s.ticket);
         if (s.size <= 0) return Chunk{nullptr, s.size};
         Chunk c{s.memory + kHeadroom + s.used, s.size - s.used};
+        lineFeeds_ +=
+            s.used == 0 ? s.lineFeeds : countLineFeeds(c.data, static_cast<std::size_t>(c.size));
         next_ = (next_ + 1) % kChunks;
         return c;
     }
@@ -118,12 +121,15 @@ class ReadAheadSource : public ScanSource {
             if (data >= slots_[i].memory && data < slots_[i].memory + bytes_) post(i);
     }
 
+    std::int64_t lineFeedsHandedOver() const override { return lineFeeds_; }
+
     std::ptrdiff_t read(char* buffer, std::size_t size) override {
         Slot& s = slots_[next_];
         worker_.waitFor(s.ticket);
         if (s.size <= 0) return s.size;
         const std::size_t n = std::min(size, static_cast<std::size_t>(s.size - s.used));
         std::memcpy(buffer, s.memory + kHeadroom + s.used, n);
+        lineFeeds_ += countLineFeeds(buffer, n);
         s.used += static_cast<std::ptrdiff_t>(n);
         if (s.used == s.size) {
             post(next_);
@@ -136,8 +142,9 @@ class ReadAheadSource : public ScanSource {
     static constexpr std::size_t kChunks = 4;
     struct Slot {
         char* memory = nullptr;
-        std::ptrdiff_t size = 0; // what the last read gave (set on the worker)
-        std::ptrdiff_t used = 0; // of it, taken by read()
+        std::ptrdiff_t size = 0;    // what the last read gave (set on the worker)
+        std::ptrdiff_t used = 0;    // of it, taken by read()
+        std::int64_t lineFeeds = 0; // in what the last read gave (set on the worker)
         std::uint64_t ticket = 0;
     };
     ScanSource& file_;
@@ -147,6 +154,7 @@ class ReadAheadSource : public ScanSource {
     Slot slots_[kChunks];
     std::size_t next_ = 0; // the slot that holds the next bytes of the input
     std::uint64_t lastTicket_ = 0;
+    std::int64_t lineFeeds_ = 0; // in what was handed over
 
     void post(std::size_t i) {
         slots_[i].used = 0;
@@ -156,6 +164,8 @@ class ReadAheadSource : public ScanSource {
         auto* self = static_cast<ReadAheadSource*>(context);
         Slot& s = self->slots_[i];
         s.size = self->file_.read(s.memory + kHeadroom, self->step_);
+        s.lineFeeds =
+            s.size > 0 ? countLineFeeds(s.memory + kHeadroom, static_cast<std::size_t>(s.size)) : 0;
     }
 };
 } // namespace

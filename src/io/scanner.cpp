@@ -53,28 +53,6 @@ inline bool isDigit(char c) {
 // Returned by the string readers when the string may run past what is in view.
 constexpr int kNeedInput = -2;
 
-std::int64_t countLineFeeds(const char* p, std::size_t n) {
-    std::int64_t count = 0;
-#if MKR_HAVE_SSE2
-    // Up to 255 blocks of 16 bytes counted in byte lanes, then summed.
-    const __m128i lineFeed = _mm_set1_epi8('\n'), zero = _mm_setzero_si128();
-    while (n >= 16) {
-        std::size_t blocks = std::min<std::size_t>(n / 16, 255);
-        __m128i lanes = zero;
-        for (std::size_t i = 0; i < blocks; ++i, p += 16)
-            lanes = _mm_sub_epi8(
-                lanes,
-                _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), lineFeed));
-        __m128i sums = _mm_sad_epu8(lanes, zero);
-        count += _mm_cvtsi128_si32(sums) + _mm_extract_epi16(sums, 4);
-        n -= blocks * 16;
-    }
-#endif
-    for (; n > 0; --n, ++p)
-        count += *p == '\n';
-    return count;
-}
-
 } // namespace
 
 Scanner::Scanner(ScanSource& source, std::uint64_t sizeHint, StringPool& pool, Arena* copies,
@@ -153,6 +131,11 @@ bool Scanner::refill(std::size_t keep, bool whole) {
 }
 
 bool Scanner::refillLent(std::size_t keep) {
+    // The line feeds before keep: those that the source has handed over so
+    // far (it counts them as it reads, on its own thread) less those of the
+    // rest, which is short; a source that does not count them leaves it to
+    // the scanner.
+    const std::int64_t handed = source_->lineFeedsHandedOver();
     ScanSource::Chunk chunk = source_->borrow();
     if (chunk.size <= 0) {
         atEnd_ = true;
@@ -160,7 +143,10 @@ bool Scanner::refillLent(std::size_t keep) {
         return chunk.size == 0;
     }
     const std::size_t rest = size_ - keep;
-    droppedLines_ += countLineFeeds(data_, keep);
+    if (handed >= 0)
+        droppedLines_ = handed - countLineFeeds(data_ + keep, rest);
+    else
+        droppedLines_ += countLineFeeds(data_, keep);
     if (rest) std::memcpy(chunk.data - rest, data_ + keep, rest);
     if (lent_) source_->giveBack(lent_);
     lent_ = chunk.data;

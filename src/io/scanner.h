@@ -105,6 +105,9 @@ class ScanSource {
     virtual Chunk borrow() { return {}; }
     // Ends the loan of the chunk at data (as borrow answered it).
     virtual void giveBack(char* data) { (void)data; }
+    // The line feeds in all the input handed over so far, by borrow and
+    // read(), or -1 when the source does not count them.
+    virtual std::int64_t lineFeedsHandedOver() const { return -1; }
 };
 
 namespace scan {
