@@ -34,5 +34,9 @@ void unmapPages(void* block, std::size_t size) noexcept;
 // changing their contents (so another thread may be writing to them). False
 // when the system cannot; the pages are then made present as they are written.
 bool preparePagesNow(void* block, std::size_t size) noexcept;
+// Gives the whole pages within [block, block + size) of a mapPages block back
+// to the system; they read as zero bytes afterwards (and may be written
+// again). Does nothing where the system cannot.
+void releasePagesNow(void* block, std::size_t size) noexcept;
 
 } // namespace mkr::os

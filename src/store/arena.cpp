@@ -3,6 +3,7 @@
 #include "store/alloc.h"
 #include "store/pages.h"
 
+#include "os/os.h"
 #include "os/worker.h"
 
 #include <cstdint>
@@ -78,6 +79,11 @@ void Arena::recycle() noexcept {
     cursor_ = limit_ = nullptr;
     reserved_ = 0;
     nextBlockSize_ = kFirstBlock;
+}
+
+void Arena::trimTail() noexcept {
+    if (head_ && head_->pages && cursor_ < limit_)
+        os::releasePagesNow(cursor_, static_cast<std::size_t>(limit_ - cursor_));
 }
 
 void Arena::expect(std::size_t bytes) {

@@ -64,6 +64,10 @@ class Arena {
     // While set, each new block of pages is handed to worker to be made
     // present before it is written (none: faulted in as it is written).
     void setWarmer(os::Worker* worker) { warmer_ = worker; }
+    // Gives the pages of the current block that nothing was allocated from
+    // back to the system (the worker may have made them present); they are
+    // taken again if allocations go on.
+    void trimTail() noexcept;
 
   private:
     struct Block {

@@ -119,6 +119,10 @@ void MarkerStore::finishReading() noexcept {
     arena_.setWarmer(nullptr);
     texts_.setWarmer(nullptr);
     pooled_.setWarmer(nullptr);
+    // The ends of the last blocks were made present ahead of need.
+    arena_.trimTail();
+    texts_.trimTail();
+    pooled_.trimTail();
     pool_.release();
     std::unordered_map<std::string_view, SourceFile*>().swap(filesByName_);
     arena_.dropSpares();
