@@ -6,6 +6,7 @@
 #include "os/os.h"
 #include "os/worker.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace mkr {
@@ -14,13 +15,14 @@ void* Arena::allocateSlow(std::size_t size, std::size_t align) {
     // Blocks double from 64 KiB up to 16 MiB; a request larger than that gets a
     // block of its own, so the waste at the end of a block stays small. Blocks
     // of 2 MiB and more come from the system's pages (see allocatePages).
-    const std::size_t header = (sizeof(Block) + 15) & ~std::size_t(15);
-    std::size_t want = size + align + header;
+    const std::size_t want = size + align + kHeader;
     for (Block** link = &spares_; *link; link = &(*link)->next) {
         Block* spare = *link;
         if (spare->capacity < want) continue;
         *link = spare->next;
-        return useBlock(spare, header, size, align);
+        void* p = useBlock(spare, kHeader, size, align);
+        if (spare->pages) prepareAhead(spare->capacity);
+        return p;
     }
     std::size_t capacity = nextBlockSize_;
     if (want > capacity)
@@ -33,8 +35,24 @@ void* Arena::allocateSlow(std::size_t size, std::size_t align) {
     block->capacity = capacity;
     block->pages = pages;
     if (pages && warmer_)
-        warmer_->preparePages(reinterpret_cast<char*>(block) + header, capacity - header);
-    return useBlock(block, header, size, align);
+        warmer_->preparePages(reinterpret_cast<char*>(block) + kHeader, capacity - kHeader);
+    void* p = useBlock(block, kHeader, size, align);
+    if (pages) prepareAhead(capacity);
+    return p;
+}
+
+void Arena::prepareAhead(std::size_t capacity) {
+    // With a worker, the block after the one just taken is made present
+    // ahead, so that it is ready when that one is full: a block that is
+    // prepared while it is written has its pages raced for.
+    if (!warmer_ || spares_) return;
+    const std::size_t nextCapacity = pageBlockSize(std::max(nextBlockSize_, capacity));
+    auto* next = static_cast<Block*>(allocatePages(nextCapacity));
+    next->capacity = nextCapacity;
+    next->pages = true;
+    next->next = nullptr;
+    spares_ = next;
+    warmer_->preparePages(reinterpret_cast<char*>(next) + kHeader, nextCapacity - kHeader);
 }
 
 void* Arena::useBlock(Block* block, std::size_t header, std::size_t size, std::size_t align) {

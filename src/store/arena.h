@@ -85,7 +85,9 @@ class Arena {
     static constexpr std::size_t kFirstBlock = 64 * 1024;
     static constexpr std::size_t kLargestBlock = 16 * 1024 * 1024;
 
+    static constexpr std::size_t kHeader = (sizeof(Block) + 15) & ~std::size_t(15);
     void* allocateSlow(std::size_t size, std::size_t align);
+    void prepareAhead(std::size_t capacity);
     void* useBlock(Block* block, std::size_t header, std::size_t size, std::size_t align);
     static void freeChain(Block* block) noexcept;
 };

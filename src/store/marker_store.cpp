@@ -77,11 +77,14 @@ void MarkerStore::finishSourceLines() {
             ++c->lines[i].file->capacity;
     for (SourceFile* f = sourceFiles; f; f = f->next) {
         if (f->capacity == f->lineCount) continue;
-        auto* lines = static_cast<SourceLine*>(
-            reallocateBlock(f->lines, sizeof(SourceLine) * static_cast<std::size_t>(f->capacity)));
-        if (lines != f->lines)
-            for (std::int32_t i = 0; i < f->lineCount; ++i)
-                lines[i].location->sourceLine = &lines[i];
+        // From the records' arena, whose pages the reader's worker prepares,
+        // one after the other in the order of the files.
+        auto* lines = static_cast<SourceLine*>(arena_.allocateRaw(
+            sizeof(SourceLine) * static_cast<std::size_t>(f->capacity), alignof(SourceLine)));
+        for (std::int32_t i = 0; i < f->lineCount; ++i) {
+            lines[i] = f->lines[i];
+            lines[i].location->sourceLine = &lines[i];
+        }
         f->lines = lines;
     }
     for (const PendingChunk* c = pendingFirst_; c; c = c->next) {
@@ -136,8 +139,6 @@ void MarkerStore::release() noexcept {
 }
 
 void MarkerStore::recycle() noexcept {
-    for (SourceFile* f = sourceFiles; f; f = f->next)
-        freeBlock(f->lines);
     sourceFiles = nullptr;
     dropPendingLines();
     pool_.release();
