@@ -25,8 +25,9 @@ void forgetRecords(MarkerStore& store) noexcept {
 
 ReadMode g_mode;
 
-// Files this large and more are read with the second thread.
-constexpr std::uint64_t kTwoThreadsMinimum = 4u << 20;
+// Files this large and more are read with the second thread (for smaller ones
+// starting it and handing chunks over costs more than it saves).
+constexpr std::uint64_t kTwoThreadsMinimum = 32u << 20;
 
 ReadStatus parseInto(MarkerStore& store, ObjectKindSets& kindSets, MessageSink& messages,
                      Scanner& scanner, ReadReport* report, std::uint64_t sizeHint,
