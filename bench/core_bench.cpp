@@ -1,7 +1,8 @@
 // The core at scale: loading a marker file (path to view list), reloading it,
 // filtering it with a message pattern, and saving it, for every file shape at
 // 10k, 100k and 1M markers, next to the baseline of mapping the same file and
-// counting its "(" bytes with memchr.
+// counting its "(" bytes with memchr; and for the typical files the load
+// through the host's export, MkrSetMkrFile.
 //
 // Every benchmark reports bytes_per_second (of the marker file), items_per_second
 // (markers), per_marker (seconds per marker) and x_memchr: its speed as a
@@ -11,8 +12,11 @@
 //
 // The window's operations (FillMarkerList, navigation, Delete and Undo) are
 // measured by window_bench.cpp on the same files.
+#include "api/library_state.h"
 #include "bench/bench_files.h"
 #include "io/writer.h"
+#include "markers.h"
+#include "platform/headless/headless.h"
 #include "session/load.h"
 
 #include <benchmark/benchmark.h>
@@ -122,6 +126,41 @@ void reload(benchmark::State& state, gen::Shape shape, std::uint64_t markers) {
     report(state, f, f.bytes, f.markers, total);
 }
 
+// Through the host's export, MkrSetMkrFile, on the headless backend: what a
+// host waits for, window and marker list included. Before each timed load a
+// small file is loaded (untimed), which releases the previous records: each
+// timed load takes new memory, as the first load of a large file does.
+void apiLoad(benchmark::State& state, gen::Shape shape, std::uint64_t markers, bool first) {
+    const BenchFile& f = benchFile(shape, markers);
+    const BenchFile& small = benchFile(gen::Shape::NoLocations, 10000);
+    g_loaded = Loaded{};
+    LibraryState& lib = library();
+    MkrExitMarkers();
+    lib.setPlatform(createHeadlessPlatform());
+    if (!first) MkrSetMkrFile(f.path.c_str(), "Ombrel", 0);
+    double total = 0;
+    int shown = 1;
+    for (auto _ : state) {
+        if (first) MkrSetMkrFile(small.path.c_str(), "Ombrel", 0);
+        auto t0 = Clock::now();
+        shown = MkrSetMkrFile(f.path.c_str(), "Ombrel", 0);
+        double dt = seconds(t0);
+        state.SetIterationTime(dt);
+        total += dt;
+    }
+    if (shown != 1 || MkrGetTotalMarkers() != static_cast<int>(f.markers))
+        state.SkipWithError("the file did not load whole");
+    MkrExitMarkers();
+    MkrSetMkrFile(small.path.c_str(), "Ombrel", 0); // the large file's records go
+    report(state, f, f.bytes, f.markers, total);
+}
+void apiFirst(benchmark::State& state, gen::Shape shape, std::uint64_t markers) {
+    apiLoad(state, shape, markers, true);
+}
+void apiReload(benchmark::State& state, gen::Shape shape, std::uint64_t markers) {
+    apiLoad(state, shape, markers, false);
+}
+
 // ApplyFilter in criteria mode, every severity shown, with a message pattern
 // that one marker in eight matches.
 void filterPattern(benchmark::State& state, gen::Shape shape, std::uint64_t markers) {
@@ -198,6 +237,10 @@ const bool g_registered = [] {
             add("baseline_memchr", baseline, shape, n[i]);
             add("load_first", loadFirst, shape, n[i]);
             add("reload", reload, shape, n[i]);
+            if (shape == gen::Shape::Typical) {
+                add("api_first", apiFirst, shape, n[i]);
+                add("api_reload", apiReload, shape, n[i]);
+            }
             add("filter_pattern", filterPattern, shape, n[i]);
             add("write", write, shape, n[i]);
         }

@@ -12,7 +12,7 @@ import sys
 
 SIZES = ["10k", "100k", "1M"]
 SHAPES = ["typical", "rules", "files", "nolocations", "hugemessages"]
-OPS = ["baseline_memchr", "load_first", "reload", "filter_pattern", "write"]
+OPS = ["baseline_memchr", "load_first", "reload", "api_first", "api_reload", "filter_pattern", "write"]
 FLAT_OPS = ["load_first", "reload", "filter_pattern", "write"]
 
 
@@ -117,12 +117,17 @@ def main():
     def target(text, ok):
         print(f"  [{'met' if ok else 'NOT MET'}] {text}")
 
-    for op in ("load_first", "reload"):
+    for op, goal in (("api_first", 0.25), ("load_first", 0.25), ("api_reload", 0.3), ("reload", 0.3)):
         b = runs.get((op, "typical", top))
         if b:
-            target(f"{op} typical/{top} at >= 0.25 of memchr: {b['x_memchr']:.3f}"
+            target(f"{op} typical/{top} at >= {goal} of memchr: {b['x_memchr']:.3f}"
                    f" ({b['bytes_per_second'] / 1e6:.0f} MB/s, {ms(b) / 1e3:.2f} s)",
-                   b["x_memchr"] >= 0.25)
+                   b["x_memchr"] >= goal)
+    low = [(shape, runs[("load_first", shape, top)]["x_memchr"]) for shape in SHAPES
+           if ("load_first", shape, top) in runs]
+    if low:
+        target(f"load_first of every shape at {top} at >= 0.2 of memchr: " +
+               ", ".join(f"{shape} {x:.3f}" for shape, x in low), min(x for _, x in low) >= 0.2)
     target("time per marker flat within 30% from 10k to " + top + " (load, reload, filter, write)"
            + ("" if not flat_fail else ": not flat for " + ", ".join(flat_fail)), not flat_fail)
     if "first" in mem:

@@ -39,6 +39,62 @@ class PieceSource : public ScanSource {
     std::size_t failAt_, at_ = 0, turn_ = 0;
 };
 
+// Lends the text in chunks of the given sizes (in turn), from a ring of
+// buffers, and copies from them when asked to read; a chunk given back is
+// overwritten at once, so that a scanner that still looked at it would read
+// garbage.
+class LendingSource : public ScanSource {
+  public:
+    // counting: tells the line feeds handed over, as the reader's source does.
+    LendingSource(const std::string& text, std::vector<std::size_t> pieces, bool counting)
+        : text_(text), pieces_(std::move(pieces)), counting_(counting) {
+        for (auto& b : ring_)
+            b.assign(kHeadroom + *std::max_element(pieces_.begin(), pieces_.end()), '\xAA');
+    }
+    bool lends() const override { return true; }
+    Chunk borrow() override {
+        if (left_ == 0) fetch();
+        if (left_ == 0) return Chunk{};
+        char* data = ring_[current_].data() + kHeadroom + used_;
+        Chunk c{data, static_cast<std::ptrdiff_t>(left_)};
+        lineFeeds_ += std::count(data, data + left_, '\n');
+        left_ = 0;
+        return c;
+    }
+    void giveBack(char* data) override {
+        for (auto& b : ring_)
+            if (data >= b.data() && data < b.data() + b.size())
+                std::fill(b.begin(), b.end(), '\xAA');
+    }
+    std::ptrdiff_t read(char* buffer, std::size_t size) override {
+        if (left_ == 0) fetch();
+        std::size_t n = std::min(size, left_);
+        std::copy_n(ring_[current_].data() + kHeadroom + used_, n, buffer);
+        lineFeeds_ += std::count(buffer, buffer + n, '\n');
+        used_ += n;
+        left_ -= n;
+        return static_cast<std::ptrdiff_t>(n);
+    }
+
+    std::int64_t lineFeedsHandedOver() const override { return counting_ ? lineFeeds_ : -1; }
+
+  private:
+    const std::string& text_;
+    std::vector<std::size_t> pieces_;
+    bool counting_;
+    std::int64_t lineFeeds_ = 0;
+    std::vector<char> ring_[3];
+    std::size_t at_ = 0, turn_ = 0, current_ = 0, used_ = 0, left_ = 0;
+    void fetch() {
+        current_ = (current_ + 1) % 3;
+        std::size_t n = std::min(pieces_[turn_++ % pieces_.size()], text_.size() - at_);
+        text_.copy(ring_[current_].data() + kHeadroom, n, at_);
+        at_ += n;
+        used_ = 0;
+        left_ = n;
+    }
+};
+
 // Every token as text: code, value, line and position; the raw modes are
 // switched on after long_msg and canonical_name, as the parser does.
 std::vector<std::string> scanAll(Scanner& s) {
@@ -70,11 +126,13 @@ std::vector<std::string> scanInMemory(const std::string& text) {
 }
 
 std::vector<std::string> scanInSteps(const std::string& text, std::vector<std::size_t> pieces,
-                                     std::uint64_t sizeHint, std::size_t readStep) {
+                                     std::uint64_t sizeHint, std::size_t readStep, int lend = 0) {
     Arena arena;
     StringPool pool(arena);
-    PieceSource source(text, std::move(pieces));
-    Scanner s(source, sizeHint, pool, nullptr, readStep);
+    PieceSource copying(text, pieces);
+    LendingSource lending(text, pieces, lend == 2);
+    Scanner s(lend ? static_cast<ScanSource&>(lending) : copying, sizeHint, pool, nullptr,
+              readStep);
     return scanAll(s);
 }
 
@@ -84,6 +142,7 @@ void expectSameInSteps(const std::string& text, const std::string& name) {
         std::vector<std::size_t> pieces;
         std::uint64_t sizeHint;
         std::size_t readStep;
+        int lend = 0; // 1: lent chunks; 2: and the source counts line feeds
     } ways[] = {
         {{1}, 0, 0},                    // the smallest buffer, a byte at a time
         {{7, 1, 300, 2}, 0, 0},         // short reads of every size
@@ -91,10 +150,16 @@ void expectSameInSteps(const std::string& text, const std::string& name) {
         {{100000}, text.size(), 0},     // a buffer of the expected size
         {{100000}, text.size() / 3, 0}, // a file that grew since it was opened
         {{100000}, 0, Scanner::kReadStep},
+        {{1}, 0, 0, 1}, // lent chunks: borders everywhere, strings read on
+        {{1}, 0, 0, 2},
+        {{7, 1, 300, 2}, 0, 0, 2},
+        {{5000, 900}, text.size(), 0, 1},
+        {{5000, 900}, text.size(), 0, 2},
     };
     for (const Way& w : ways) {
-        EXPECT_EQ(scanInSteps(text, w.pieces, w.sizeHint, w.readStep), expected)
-            << name << ", pieces of " << w.pieces[0] << ", size hint " << w.sizeHint;
+        EXPECT_EQ(scanInSteps(text, w.pieces, w.sizeHint, w.readStep, w.lend), expected)
+            << name << ", pieces of " << w.pieces[0] << ", size hint " << w.sizeHint
+            << (w.lend ? ", lent" : "");
     }
 }
 

@@ -4,6 +4,16 @@
 
 namespace mkr {
 
+namespace {
+inline void prefetch(const void* p) {
+#if defined(__GNUC__) || defined(__clang__)
+    __builtin_prefetch(p);
+#else
+    (void)p;
+#endif
+}
+} // namespace
+
 std::size_t selectMarkers(Marker* first, ObjectKindSet& kinds, const FilterCriteria* criteria,
                           CompiledPattern& pattern, MessageSink& messages,
                           std::span<Marker*> slots) {
@@ -21,7 +31,20 @@ std::size_t selectMarkers(Marker* first, ObjectKindSet& kinds, const FilterCrite
     const bool useMessage = criteria && c.useMessage;
     std::size_t passed = 0;
 
+    // What a marker's test reads beyond its record lies elsewhere: its rule
+    // entry, its locations' kinds, its short message. It is asked for a few
+    // markers ahead, so that a large file's markers do not each wait for it.
+    constexpr int kAhead = 8;
+    const Marker* ahead = first;
+    for (int i = 0; i < kAhead && ahead; ++i)
+        ahead = ahead->next;
     for (Marker* m = first; m; m = m->next) {
+        if (ahead) {
+            prefetch(ahead->ruleEntry);
+            prefetch(ahead->locations);
+            if (useMessage) prefetch(ahead->shortMessage);
+            ahead = ahead->next;
+        }
         if (m->deleted == 1) continue;
         if (m->ruleEntry && !m->ruleEntry->selected) continue;
         if (m->locationCount <= 0) {

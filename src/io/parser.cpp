@@ -152,8 +152,10 @@ void Parser::parseMarkerField(const int token) {
             reportDuplicate("Short Message");
         else if (validSoFar()) {
             marker_->shortMessage = scanner_.stringValue;
+            const char* cr =
+                static_cast<const char*>(std::memchr(scanner_.stringValue, '\r', spelledSize()));
             marker_->listLength =
-                static_cast<std::int32_t>(std::strcspn(scanner_.stringValue, "\r"));
+                cr ? static_cast<std::int32_t>(cr - scanner_.stringValue) : scanner_.stringSize - 1;
         }
         break;
     case kTokenLongMsg:

@@ -31,6 +31,17 @@ struct ReadReport {
     std::string errorWhat;   // Failed: "syntax error", "Unterminated string", ...
 };
 
+// How files are read. A file of a few megabytes and more is read with a
+// second thread (os/worker.h), which reads the file ahead of the parser and
+// has the system prepare the store's new memory; the records are the same
+// either way. Tests choose one way or the other, and a smaller read step.
+struct ReadMode {
+    enum class Threads { Auto, One, Two };
+    Threads threads = Threads::Auto;
+    std::size_t step = 0; // bytes per read; 0: the scanner's usual step
+};
+void setReadMode(const ReadMode& mode);
+
 // Reads path into the store, releasing the previous records first. When
 // memory runs out part-way it releases what it read and passes
 // std::bad_alloc on. A report, when given, tells what the read met.

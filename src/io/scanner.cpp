@@ -53,28 +53,6 @@ inline bool isDigit(char c) {
 // Returned by the string readers when the string may run past what is in view.
 constexpr int kNeedInput = -2;
 
-std::int64_t countLineFeeds(const char* p, std::size_t n) {
-    std::int64_t count = 0;
-#if MKR_HAVE_SSE2
-    // Up to 255 blocks of 16 bytes counted in byte lanes, then summed.
-    const __m128i lineFeed = _mm_set1_epi8('\n'), zero = _mm_setzero_si128();
-    while (n >= 16) {
-        std::size_t blocks = std::min<std::size_t>(n / 16, 255);
-        __m128i lanes = zero;
-        for (std::size_t i = 0; i < blocks; ++i, p += 16)
-            lanes = _mm_sub_epi8(
-                lanes,
-                _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), lineFeed));
-        __m128i sums = _mm_sad_epu8(lanes, zero);
-        count += _mm_cvtsi128_si32(sums) + _mm_extract_epi16(sums, 4);
-        n -= blocks * 16;
-    }
-#endif
-    for (; n > 0; --n, ++p)
-        count += *p == '\n';
-    return count;
-}
-
 } // namespace
 
 Scanner::Scanner(ScanSource& source, std::uint64_t sizeHint, StringPool& pool, Arena* copies,
@@ -87,39 +65,50 @@ Scanner::~Scanner() {
     if (buffer_) freePages(buffer_, capacity_);
 }
 
+void Scanner::reserveBuffer(std::size_t minimum) {
+    if (buffer_ && capacity_ >= minimum) {
+        if (data_ != buffer_ && size_) std::memmove(buffer_, data_, size_);
+        data_ = buffer_;
+        return;
+    }
+    // A small input takes little more than its size; a long string twice the
+    // buffer each time, but not much more than what is left of the input.
+    std::size_t want;
+    if (!buffer_) {
+        want = sizeHint_ < readStep_ ? static_cast<std::size_t>(sizeHint_) + 1 : readStep_;
+        want = std::max(want, 4 * kMargin);
+    } else {
+        want = 2 * capacity_;
+        if (sizeHint_ > base_ + size_ && sizeHint_ - base_ < want)
+            want = static_cast<std::size_t>(sizeHint_ - base_) + 1;
+    }
+    want = pageBlockSize(std::max(want, minimum));
+    char* bigger = static_cast<char*>(allocatePages(want));
+    if (size_) std::memcpy(bigger, data_, size_);
+    if (buffer_) freePages(buffer_, capacity_);
+    buffer_ = bigger;
+    capacity_ = want;
+    data_ = buffer_;
+}
+
 bool Scanner::refill(std::size_t keep, bool whole) {
     if (atEnd_) return true;
+    if (!whole && source_->lends() && size_ - keep <= ScanSource::kHeadroom)
+        return refillLent(keep);
     if (keep > 0) {
         // Drop what is before keep, counting its lines for lineAt.
-        droppedLines_ += countLineFeeds(buffer_, keep);
-        std::memmove(buffer_, buffer_ + keep, size_ - keep);
+        droppedLines_ += countLineFeeds(data_, keep);
+        data_ += keep;
         base_ += keep;
         pos_ -= keep;
         size_ -= keep;
     }
-    if (size_ == capacity_) {
-        // Full of what must be kept (a long string), or not there yet: a
-        // larger buffer. A small input takes little more than its size; a
-        // long string twice the buffer each time, but not much more than what
-        // is left of the input.
-        std::size_t want;
-        if (!buffer_) {
-            want = sizeHint_ < readStep_ ? static_cast<std::size_t>(sizeHint_) + 1 : readStep_;
-            want = std::max(want, 4 * kMargin);
-        } else {
-            want = 2 * capacity_;
-            if (sizeHint_ > base_ + size_ && sizeHint_ - base_ < want)
-                want = static_cast<std::size_t>(sizeHint_ - base_) + 1;
-        }
-        want = pageBlockSize(want);
-        char* bigger = static_cast<char*>(allocatePages(want));
-        if (buffer_) {
-            std::memcpy(bigger, buffer_, size_);
-            freePages(buffer_, capacity_);
-        }
-        buffer_ = bigger;
-        capacity_ = want;
-        data_ = buffer_;
+    // The kept bytes go to the front of the scanner's own buffer, which
+    // grows when they fill it (a long string) or is made now.
+    reserveBuffer(size_ + 1);
+    if (lent_) {
+        source_->giveBack(lent_);
+        lent_ = nullptr;
     }
     // A step at a time, so that what was read is still in the processor's
     // cache when it is scanned; for a string that runs on, up to the end of
@@ -139,6 +128,34 @@ bool Scanner::refill(std::size_t keep, bool whole) {
     }
     setFastLimit();
     return ok;
+}
+
+bool Scanner::refillLent(std::size_t keep) {
+    // The line feeds before keep: those that the source has handed over so
+    // far (it counts them as it reads, on its own thread) less those of the
+    // rest, which is short; a source that does not count them leaves it to
+    // the scanner.
+    const std::int64_t handed = source_->lineFeedsHandedOver();
+    ScanSource::Chunk chunk = source_->borrow();
+    if (chunk.size <= 0) {
+        atEnd_ = true;
+        setFastLimit();
+        return chunk.size == 0;
+    }
+    const std::size_t rest = size_ - keep;
+    if (handed >= 0)
+        droppedLines_ = handed - countLineFeeds(data_ + keep, rest);
+    else
+        droppedLines_ += countLineFeeds(data_, keep);
+    if (rest) std::memcpy(chunk.data - rest, data_ + keep, rest);
+    if (lent_) source_->giveBack(lent_);
+    lent_ = chunk.data;
+    data_ = chunk.data - rest;
+    base_ += keep;
+    pos_ -= keep;
+    size_ = rest + static_cast<std::size_t>(chunk.size);
+    setFastLimit();
+    return true;
 }
 
 void Scanner::endInput() {

@@ -88,6 +88,26 @@ class ScanSource {
     // Reads up to size bytes into buffer (fewer is fine): the number of bytes
     // read, 0 at the end of the input, -1 when reading failed.
     virtual std::ptrdiff_t read(char* buffer, std::size_t size) = 0;
+
+    // A source that reads ahead into buffers of its own may lend them to the
+    // scanner instead of copying from them. A lent chunk is the next size
+    // bytes of the input at data; the kHeadroom bytes before data belong to
+    // the borrower too, so that the end of the previous chunk can be put
+    // there and the input stays contiguous. size is 0 at the end of the
+    // input and -1 when reading failed. Chunks and read() take the input in
+    // turn: each gives what the other has not.
+    struct Chunk {
+        char* data = nullptr;
+        std::ptrdiff_t size = 0;
+    };
+    static constexpr std::size_t kHeadroom = 4096;
+    virtual bool lends() const { return false; }
+    virtual Chunk borrow() { return {}; }
+    // Ends the loan of the chunk at data (as borrow answered it).
+    virtual void giveBack(char* data) { (void)data; }
+    // The line feeds in all the input handed over so far, by borrow and
+    // read(), or -1 when the source does not count them.
+    virtual std::int64_t lineFeedsHandedOver() const { return -1; }
 };
 
 namespace scan {
@@ -279,6 +299,7 @@ class Scanner {
     std::size_t capacity_ = 0;
     std::size_t readStep_ = 0;
     std::uint64_t sizeHint_ = 0;
+    char* lent_ = nullptr; // the source's chunk that data_ points into, if any
     bool atEnd_ = true;
     // Every token but a string is shorter than this; while more input may
     // follow, next() reads inline only where at least this much is in view.
@@ -293,6 +314,12 @@ class Scanner {
     // or as much as the buffer holds (whole), growing the buffer when the
     // kept bytes fill it. False when reading failed.
     bool refill(std::size_t keep, bool whole = false);
+    // refill from a source that lends its chunks: the bytes from keep on go
+    // before the next chunk, which data_ then points into.
+    bool refillLent(std::size_t keep);
+    // The scanner's own buffer with room for at least size bytes (kept ones
+    // included): allocated or grown.
+    void reserveBuffer(std::size_t size);
     // The input ends at the current position.
     void endInput();
     void setFastLimit() { fastLimit_ = atEnd_ ? size_ : (size_ > kMargin ? size_ - kMargin : 0); }

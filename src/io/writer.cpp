@@ -2,8 +2,10 @@
 
 #include "io/tables.h"
 #include "os/file_write.h"
+#include "os/worker.h"
 
 #include <charconv>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -12,13 +14,18 @@ namespace mkr {
 
 namespace {
 
-// Appends to a buffer and hands full chunks to the file.
+// Appends to a buffer and hands full chunks to the file. From the first full
+// chunk on, a second thread writes each chunk while the next one is made
+// (the system's copying of a large file into its cache takes about as long
+// as making it); it ends before the output is flushed, so nothing of it
+// outlives the save.
 class Output {
   public:
     explicit Output(os::AtomicFile& file) : file_(file) { buffer_.reserve(kChunk + 4096); }
+    ~Output() { worker_.stop(); }
     void put(std::string_view s) {
         buffer_.append(s);
-        if (buffer_.size() >= kChunk) flush();
+        if (buffer_.size() >= kChunk) handOver();
     }
     void put(std::int32_t n) {
         char digits[16];
@@ -33,18 +40,45 @@ class Output {
         }
         put(s);
     }
+    // Writes everything and waits for it; false when a write failed.
     bool flush() {
+        worker_.waitFor(ticket_);
+        worker_.stop();
         if (!buffer_.empty() && !file_.write(buffer_.data(), buffer_.size())) failed_ = true;
         buffer_.clear();
         return !failed_;
     }
-    bool failed() const { return failed_; }
 
   private:
     static constexpr std::size_t kChunk = 1 << 20;
     os::AtomicFile& file_;
     std::string buffer_;
-    bool failed_ = false;
+    std::string writing_; // the chunk that the worker writes
+    os::Worker worker_;
+    std::uint64_t ticket_ = 0;
+    bool started_ = false;
+    bool failed_ = false; // set on the worker; read after waiting for it
+
+    void handOver() {
+        if (!started_) {
+            started_ = true;
+            writing_.reserve(kChunk + 4096);
+            try {
+                worker_.start();
+            } catch (...) {
+                // No thread: post writes at once.
+            }
+        }
+        worker_.waitFor(ticket_);
+        std::swap(buffer_, writing_);
+        ticket_ = worker_.post(&writeChunk, this, 0);
+    }
+    static void writeChunk(void* context, std::size_t) {
+        auto* self = static_cast<Output*>(context);
+        if (!self->failed_ && !self->file_.write(self->writing_.data(), self->writing_.size()))
+            self->failed_ = true;
+        self->writing_.clear();
+    }
 };
 
 // A text read in normal mode reads back as written after escaping its quotes,
@@ -100,6 +134,40 @@ void putCanonicalName(Output& out, const char* name, bool stripped) {
     out.put(name);
 }
 
+// Walks a few markers ahead of the writer and asks for what their locations
+// point to: a source-line location's line entry and file lie apart from the
+// records, in an order of their own, and a file's markers would otherwise
+// each wait for them.
+class LookAhead {
+  public:
+    explicit LookAhead(const Marker* first) : ahead_(first) {
+        for (int i = 0; i < kAhead && ahead_; ++i)
+            ahead_ = ahead_->next;
+    }
+    void step() {
+        if (!ahead_) return;
+        for (std::int32_t i = 0; i < ahead_->locationCount; ++i) {
+            const MarkerLocation& loc = ahead_->locations[i];
+            if (!loc.isDesignObject) {
+                prefetch(loc.sourceLine);
+                prefetch(loc.sourceFile);
+            }
+        }
+        ahead_ = ahead_->next;
+    }
+
+  private:
+    static constexpr int kAhead = 8;
+    const Marker* ahead_;
+    static void prefetch(const void* p) {
+#if defined(__GNUC__) || defined(__clang__)
+        __builtin_prefetch(p);
+#else
+        (void)p;
+#endif
+    }
+};
+
 } // namespace
 
 bool writeMarkerFile(const MarkerStore& store, MessageSink& messages, const char* path) {
@@ -115,7 +183,9 @@ bool writeMarkerFile(const MarkerStore& store, MessageSink& messages, const char
     // kept from an earlier file after the tool selection changed).
     const bool known = store.toolIndex >= 0 && store.classIndex >= 0;
     int position = 0;
+    LookAhead checking(store.firstMarker);
     for (const Marker* m = store.firstMarker; m && position < count; m = m->next) {
+        checking.step();
         if (m->deleted == 1) continue;
         ++position;
         if (!known) {
@@ -145,7 +215,9 @@ bool writeMarkerFile(const MarkerStore& store, MessageSink& messages, const char
 
     out.put("(marker_file\n (version 1.0)\n (markers\n");
     int index = 0;
+    LookAhead writing(store.firstMarker);
     for (const Marker* m = store.firstMarker; m && index < count; m = m->next, ++index) {
+        writing.step();
         if (m->deleted == 1) continue;
         out.put("  (\n   (tool \"");
         out.put(tool);

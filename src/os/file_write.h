@@ -39,6 +39,8 @@ class AtomicFile {
 
   private:
     std::intptr_t handle_ = -1; // a file descriptor, or a Windows HANDLE
+    std::uint64_t written_ = 0; // bytes written so far
+    std::uint64_t started_ = 0; // of them, handed to the disk already
     bool failed_ = false;
     bool targetExisted_ = false;
 #if defined(_WIN32)

@@ -31,6 +31,7 @@ void syncFolder(const std::string& folder) noexcept {
 bool AtomicFile::open(const char* path) {
     abandon();
     failed_ = false;
+    written_ = started_ = 0;
     targetExisted_ = false;
     if (!path || !*path) return false;
     target_ = path;
@@ -96,7 +97,19 @@ bool AtomicFile::write(const char* data, std::size_t size) {
         }
         data += n;
         size -= static_cast<std::size_t>(n);
+        written_ += static_cast<std::uint64_t>(n);
     }
+#if defined(__linux__)
+    // The disk starts on what was written every few megabytes, while the
+    // rest is still being made, so that the flush of commit finds little
+    // left to do: a large file's save then costs about its writing alone.
+    constexpr std::uint64_t kStartEvery = 8u << 20;
+    if (written_ - started_ >= kStartEvery) {
+        ::sync_file_range(fd, static_cast<off_t>(started_), static_cast<off_t>(written_ - started_),
+                          SYNC_FILE_RANGE_WRITE);
+        started_ = written_;
+    }
+#endif
     return true;
 }
 

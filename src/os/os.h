@@ -29,5 +29,14 @@ const void* findLastByte(const void* p, int c, std::size_t n) noexcept;
 std::size_t pageRound(std::size_t size) noexcept;
 void* mapPages(std::size_t size) noexcept;
 void unmapPages(void* block, std::size_t size) noexcept;
+// Has the system make the pages of [block, block + size), taken with
+// mapPages, present and writable now instead of at their first write, without
+// changing their contents (so another thread may be writing to them). False
+// when the system cannot; the pages are then made present as they are written.
+bool preparePagesNow(void* block, std::size_t size) noexcept;
+// Gives the whole pages within [block, block + size) of a mapPages block back
+// to the system; they read as zero bytes afterwards (and may be written
+// again). Does nothing where the system cannot.
+void releasePagesNow(void* block, std::size_t size) noexcept;
 
 } // namespace mkr::os

@@ -1,6 +1,8 @@
 // The parts of the system layer that need no system call.
 #include "os/os.h"
 
+#include <string.h>
+
 namespace mkr::os {
 
 int compareNoCase(const char* a, const char* b) noexcept {
@@ -13,12 +15,17 @@ int compareNoCase(const char* a, const char* b) noexcept {
 }
 
 const void* findLastByte(const void* p, int c, std::size_t n) noexcept {
+#if defined(__GLIBC__)
+    // The C library's vectorised search, where it has one.
+    return memrchr(p, c, n);
+#else
     const unsigned char* s = static_cast<const unsigned char*>(p);
     const unsigned char want = static_cast<unsigned char>(c);
     while (n > 0) {
         if (s[--n] == want) return s + n;
     }
     return nullptr;
+#endif
 }
 
 } // namespace mkr::os

@@ -38,4 +38,10 @@ void unmapPages(void* block, std::size_t) noexcept {
     if (block) VirtualFree(block, 0, MEM_RELEASE);
 }
 
+void releasePagesNow(void*, std::size_t) noexcept {}
+
+bool preparePagesNow(void*, std::size_t) noexcept {
+    return false;
+}
+
 } // namespace mkr::os

@@ -3,6 +3,10 @@
 #include "store/alloc.h"
 #include "store/pages.h"
 
+#include "os/os.h"
+#include "os/worker.h"
+
+#include <algorithm>
 #include <cstdint>
 
 namespace mkr {
@@ -11,25 +15,44 @@ void* Arena::allocateSlow(std::size_t size, std::size_t align) {
     // Blocks double from 64 KiB up to 16 MiB; a request larger than that gets a
     // block of its own, so the waste at the end of a block stays small. Blocks
     // of 2 MiB and more come from the system's pages (see allocatePages).
-    const std::size_t header = (sizeof(Block) + 15) & ~std::size_t(15);
-    std::size_t want = size + align + header;
+    const std::size_t want = size + align + kHeader;
     for (Block** link = &spares_; *link; link = &(*link)->next) {
         Block* spare = *link;
         if (spare->capacity < want) continue;
         *link = spare->next;
-        return useBlock(spare, header, size, align);
+        void* p = useBlock(spare, kHeader, size, align);
+        if (spare->pages) prepareAhead(spare->capacity);
+        return p;
     }
     std::size_t capacity = nextBlockSize_;
     if (want > capacity)
         capacity = want;
-    else if (nextBlockSize_ < 16 * 1024 * 1024)
+    else if (nextBlockSize_ < kLargestBlock)
         nextBlockSize_ *= 2;
     const bool pages = capacity >= kPageBlockMinimum;
     if (pages) capacity = pageBlockSize(capacity);
     auto* block = static_cast<Block*>(pages ? allocatePages(capacity) : allocateBlock(capacity));
     block->capacity = capacity;
     block->pages = pages;
-    return useBlock(block, header, size, align);
+    if (pages && warmer_)
+        warmer_->preparePages(reinterpret_cast<char*>(block) + kHeader, capacity - kHeader);
+    void* p = useBlock(block, kHeader, size, align);
+    if (pages) prepareAhead(capacity);
+    return p;
+}
+
+void Arena::prepareAhead(std::size_t capacity) {
+    // With a worker, the block after the one just taken is made present
+    // ahead, so that it is ready when that one is full: a block that is
+    // prepared while it is written has its pages raced for.
+    if (!warmer_ || spares_) return;
+    const std::size_t nextCapacity = pageBlockSize(std::max(nextBlockSize_, capacity));
+    auto* next = static_cast<Block*>(allocatePages(nextCapacity));
+    next->capacity = nextCapacity;
+    next->pages = true;
+    next->next = nullptr;
+    spares_ = next;
+    warmer_->preparePages(reinterpret_cast<char*>(next) + kHeader, nextCapacity - kHeader);
 }
 
 void* Arena::useBlock(Block* block, std::size_t header, std::size_t size, std::size_t align) {
@@ -73,7 +96,19 @@ void Arena::recycle() noexcept {
     }
     cursor_ = limit_ = nullptr;
     reserved_ = 0;
-    nextBlockSize_ = 64 * 1024;
+    nextBlockSize_ = kFirstBlock;
+}
+
+void Arena::trimTail() noexcept {
+    if (head_ && head_->pages && cursor_ < limit_)
+        os::releasePagesNow(cursor_, static_cast<std::size_t>(limit_ - cursor_));
+}
+
+void Arena::expect(std::size_t bytes) {
+    std::size_t size = kFirstBlock;
+    while (size < kLargestBlock && size * 2 <= bytes / 8)
+        size *= 2;
+    if (size > nextBlockSize_) nextBlockSize_ = size;
 }
 
 void Arena::dropSpares() noexcept {

@@ -10,6 +10,10 @@
 
 namespace mkr {
 
+namespace os {
+class Worker;
+}
+
 class Arena {
   public:
     Arena() = default;
@@ -53,6 +57,18 @@ class Arena {
     void dropSpares() noexcept;
     std::size_t bytesReserved() const { return reserved_; }
 
+    // Expect about bytes of allocations: the next blocks start that large
+    // (within the usual block sizes) instead of growing to it step by step.
+    // Lasts until the next recycle or release.
+    void expect(std::size_t bytes);
+    // While set, each new block of pages is handed to worker to be made
+    // present before it is written (none: faulted in as it is written).
+    void setWarmer(os::Worker* worker) { warmer_ = worker; }
+    // Gives the pages of the current block that nothing was allocated from
+    // back to the system (the worker may have made them present); they are
+    // taken again if allocations go on.
+    void trimTail() noexcept;
+
   private:
     struct Block {
         Block* next;
@@ -64,9 +80,14 @@ class Arena {
     char* cursor_ = nullptr;
     char* limit_ = nullptr;
     std::size_t reserved_ = 0;
-    std::size_t nextBlockSize_ = 64 * 1024;
+    std::size_t nextBlockSize_ = kFirstBlock;
+    os::Worker* warmer_ = nullptr;
+    static constexpr std::size_t kFirstBlock = 64 * 1024;
+    static constexpr std::size_t kLargestBlock = 16 * 1024 * 1024;
 
+    static constexpr std::size_t kHeader = (sizeof(Block) + 15) & ~std::size_t(15);
     void* allocateSlow(std::size_t size, std::size_t align);
+    void prepareAhead(std::size_t capacity);
     void* useBlock(Block* block, std::size_t header, std::size_t size, std::size_t align);
     static void freeChain(Block* block) noexcept;
 };

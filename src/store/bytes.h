@@ -5,6 +5,7 @@
 // time.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -115,6 +116,29 @@ inline const char* findText(const char* p, const char* end, const char* needle, 
         if (p[0] == needle[0] && p[n - 1] == needle[n - 1] && sameBytes(p + 1, needle + 1, n - 2))
             return p;
     return nullptr;
+}
+
+// The line feeds in [p, p + n).
+inline std::int64_t countLineFeeds(const char* p, std::size_t n) {
+    std::int64_t count = 0;
+#if MKR_HAVE_SSE2
+    // Up to 255 blocks of 16 bytes counted in byte lanes, then summed.
+    const __m128i lineFeed = _mm_set1_epi8('\n'), zero = _mm_setzero_si128();
+    while (n >= 16) {
+        std::size_t blocks = std::min<std::size_t>(n / 16, 255);
+        __m128i lanes = zero;
+        for (std::size_t i = 0; i < blocks; ++i, p += 16)
+            lanes = _mm_sub_epi8(
+                lanes,
+                _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), lineFeed));
+        __m128i sums = _mm_sad_epu8(lanes, zero);
+        count += _mm_cvtsi128_si32(sums) + _mm_extract_epi16(sums, 4);
+        n -= blocks * 16;
+    }
+#endif
+    for (; n > 0; --n, ++p)
+        count += *p == '\n';
+    return count;
 }
 
 } // namespace mkr

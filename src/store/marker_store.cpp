@@ -2,6 +2,8 @@
 
 #include "store/alloc.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 namespace mkr {
@@ -34,7 +36,10 @@ SourceFile* MarkerStore::sourceFileByText(const char* name) {
     auto [it, fresh] = filesByName_.try_emplace(std::string_view(name), nullptr);
     if (!fresh) return it->second;
     try {
-        SourceFile* file = arena_.make<SourceFile>();
+        // Beside the pooled names rather than among the records: a file's
+        // record is looked up for every one of its lines, from all over the
+        // file, and a few thousand of them stay in the cache there.
+        SourceFile* file = pooled_.make<SourceFile>();
         file->name = name;
         file->next = sourceFiles;
         sourceFiles = file;
@@ -72,11 +77,14 @@ void MarkerStore::finishSourceLines() {
             ++c->lines[i].file->capacity;
     for (SourceFile* f = sourceFiles; f; f = f->next) {
         if (f->capacity == f->lineCount) continue;
-        auto* lines = static_cast<SourceLine*>(
-            reallocateBlock(f->lines, sizeof(SourceLine) * static_cast<std::size_t>(f->capacity)));
-        if (lines != f->lines)
-            for (std::int32_t i = 0; i < f->lineCount; ++i)
-                lines[i].location->sourceLine = &lines[i];
+        // From the records' arena, whose pages the reader's worker prepares,
+        // one after the other in the order of the files.
+        auto* lines = static_cast<SourceLine*>(arena_.allocateRaw(
+            sizeof(SourceLine) * static_cast<std::size_t>(f->capacity), alignof(SourceLine)));
+        for (std::int32_t i = 0; i < f->lineCount; ++i) {
+            lines[i] = f->lines[i];
+            lines[i].location->sourceLine = &lines[i];
+        }
         f->lines = lines;
     }
     for (const PendingChunk* c = pendingFirst_; c; c = c->next) {
@@ -95,7 +103,29 @@ void MarkerStore::dropPendingLines() noexcept {
     pendingFirst_ = pendingLast_ = nullptr;
 }
 
+void MarkerStore::expectFile(std::uint64_t fileBytes, os::Worker* worker) {
+    // Records take about a third of a file's size, the texts a little more;
+    // the pooled texts are few.
+    const auto bytes = static_cast<std::size_t>(std::min<std::uint64_t>(fileBytes, SIZE_MAX));
+    arena_.expect(bytes / 3);
+    texts_.expect(bytes / 3);
+    pooled_.expect(bytes / 64);
+    pendingArena_.expect(bytes / 32);
+    arena_.setWarmer(worker);
+    texts_.setWarmer(worker);
+    pooled_.setWarmer(worker);
+    pendingArena_.setWarmer(worker);
+}
+
 void MarkerStore::finishReading() noexcept {
+    pendingArena_.setWarmer(nullptr);
+    arena_.setWarmer(nullptr);
+    texts_.setWarmer(nullptr);
+    pooled_.setWarmer(nullptr);
+    // The ends of the last blocks were made present ahead of need.
+    arena_.trimTail();
+    texts_.trimTail();
+    pooled_.trimTail();
     pool_.release();
     std::unordered_map<std::string_view, SourceFile*>().swap(filesByName_);
     arena_.dropSpares();
@@ -109,8 +139,6 @@ void MarkerStore::release() noexcept {
 }
 
 void MarkerStore::recycle() noexcept {
-    for (SourceFile* f = sourceFiles; f; f = f->next)
-        freeBlock(f->lines);
     sourceFiles = nullptr;
     dropPendingLines();
     pool_.release();

@@ -67,6 +67,11 @@ class MarkerStore {
     // memory when the file is the same.
     void recycle() noexcept;
 
+    // Readies the arenas for a marker file of about fileBytes bytes: blocks
+    // sized from it, and, with a worker, every new block of pages made
+    // present by the worker ahead of the parser. Until finishReading.
+    void expectFile(std::uint64_t fileBytes, os::Worker* worker);
+
     // Drops the lookup indexes that only reading needs (string pool, file
     // names) and the memory kept by recycle() that the read did not use.
     void finishReading() noexcept;

@@ -4,6 +4,7 @@
 #include "store/bytes.h"
 
 #include <cstring>
+#include <utility>
 
 namespace mkr {
 
@@ -34,10 +35,15 @@ const char* StringPool::intern(const char* text) {
 
 const char* StringPool::intern(const char* text, std::size_t size) {
     if (size > kInternLimit) return copyWithSlot(text, size);
-    Recent& r = recent_[recentIndex(text, size)];
-    if (r.text && r.size == size && sameBytes(r.text, text, size)) return r.text;
+    Recent* set = &recent_[2 * recentIndex(text, size)];
+    if (set[0].text && set[0].size == size && sameBytes(set[0].text, text, size))
+        return set[0].text;
+    if (set[1].text && set[1].size == size && sameBytes(set[1].text, text, size)) {
+        std::swap(set[0], set[1]);
+        return set[0].text;
+    }
     const char* pooled = internSlow(text, size);
-    r = Recent{pooled, size};
+    set[1] = Recent{pooled, size};
     return pooled;
 }
 

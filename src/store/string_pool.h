@@ -59,16 +59,19 @@ class StringPool {
         const char* text; // nullptr: empty slot
     };
     Arena& arena_;
-    // The texts interned last, found by size and their first and last eight
+    // The texts interned lately, found by size and their first and last eight
     // bytes: the kinds, drawing names and parent names of a file recur so
-    // often that most interns end here, without hashing the whole text.
+    // often that most interns end here, without hashing the whole text. Two
+    // texts per set: one that recurred, and the last newcomer, which takes
+    // the first place when it recurs; so texts that come once (the names of
+    // a file's many source files) do not push out those that recur.
     struct Recent {
         const char* text = nullptr;
         std::size_t size = 0;
     };
-    static constexpr std::size_t kRecentBits = 10;
-    static constexpr std::size_t kRecentSize = std::size_t(1) << kRecentBits;
-    Recent recent_[kRecentSize];
+    static constexpr std::size_t kRecentBits = 12;
+    static constexpr std::size_t kRecentSets = std::size_t(1) << kRecentBits;
+    Recent recent_[2 * kRecentSets];
     Slot* slots_ = nullptr;
     std::size_t mask_ = 0;
     std::size_t used_ = 0;
@@ -77,15 +80,19 @@ class StringPool {
     const char* internSlow(const char* text, std::size_t size);
     // A copy of the text in the arena, after its null user slot.
     const char* copyWithSlot(const char* text, std::size_t size);
+    // From the first, middle and last eight bytes: names that differ only
+    // in their middle ("/top/u_blk47/u_sub31") find sets of their own.
     static std::size_t recentIndex(const char* text, std::size_t size) {
-        std::uint64_t head = 0, tail = 0;
+        std::uint64_t head = 0, middle = 0, tail = 0;
         if (size >= 8) {
             std::memcpy(&head, text, 8);
+            std::memcpy(&middle, text + (size - 8) / 2, 8);
             std::memcpy(&tail, text + size - 8, 8);
         } else {
             std::memcpy(&head, text, size);
         }
-        std::uint64_t h = (head * 0x9E3779B97F4A7C15ull) ^ (tail * 0xC2B2AE3D27D4EB4Full) ^ size;
+        std::uint64_t h = (head * 0x9E3779B97F4A7C15ull) ^ (tail * 0xC2B2AE3D27D4EB4Full) ^
+                          ((middle + size) * 0xD6E8FEB86659FD93ull);
         return static_cast<std::size_t>((h * 0x94D049BB133111EBull) >> (64 - kRecentBits));
     }
     static std::size_t indexOf(std::uint32_t key, std::size_t mask) {
