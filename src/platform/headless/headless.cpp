@@ -43,13 +43,6 @@ Event resizeEvent(SizeKind sizeKind, Size clientSize) {
     return event;
 }
 
-template <class T> T popOr(std::deque<T>& queue, T fallback) {
-    if (queue.empty()) return fallback;
-    T front = std::move(queue.front());
-    queue.pop_front();
-    return front;
-}
-
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -240,17 +233,7 @@ Rect HeadlessWindow::mapDialogRect(const Rect& dialogUnits) const {
 }
 
 int HeadlessWindow::trackPopupMenu(std::span<const PopupMenuItem> items, Point point) {
-    PopupMenuRecord record;
-    record.windowTemplateId = template_.id;
-    record.point = point;
-    for (const PopupMenuItem& item : items)
-        record.items.push_back({item.command, std::string(item.text), item.enabled});
-    int wanted = platform_ ? platform_->nextPopupAnswer() : 0;
-    for (const PopupMenuItem& item : items)
-        if (wanted != 0 && item.command == wanted && item.enabled) record.answer = wanted;
-    int answer = record.answer;
-    if (platform_) platform_->popupMenus_.push_back(std::move(record));
-    return answer;
+    return platform_ ? platform_->scriptedPopup(template_.id, items, point) : 0;
 }
 
 int HeadlessWindow::runModal() {
@@ -539,79 +522,16 @@ int HeadlessPlatform::messageBox(std::string_view text) {
     return kIdOk;
 }
 
-std::optional<std::string> HeadlessPlatform::fileDialog(bool save, const FileDialogArgs& args) {
-    FileDialogRecord record;
-    record.save = save;
-    record.title = std::string(args.title);
-    record.initialDirectory = std::string(args.initialDirectory);
-    record.defaultExtension = std::string(args.defaultExtension);
-    for (const FileFilter& f : args.filters)
-        record.filters.emplace_back(std::string(f.description), std::string(f.pattern));
-    fileDialogs_.push_back(std::move(record));
-    return popOr<std::optional<std::string>>(save ? saveAnswers_ : openAnswers_, std::nullopt);
-}
-
 std::optional<std::string> HeadlessPlatform::openFileName(const FileDialogArgs& args) {
-    return fileDialog(false, args);
+    return scriptedFileDialog(false, args);
 }
 
 std::optional<std::string> HeadlessPlatform::saveFileName(const FileDialogArgs& args) {
-    return fileDialog(true, args);
+    return scriptedFileDialog(true, args);
 }
 
 bool HeadlessPlatform::showHelp(std::string_view helpFile, int contextId) {
-    helpRequests_.push_back({std::string(helpFile), contextId});
-    return popOr(helpAnswers_, false);
-}
-
-void HeadlessPlatform::scriptOpenFile(std::optional<std::string> path) {
-    openAnswers_.push_back(std::move(path));
-}
-
-void HeadlessPlatform::scriptSaveFile(std::optional<std::string> path) {
-    saveAnswers_.push_back(std::move(path));
-}
-
-void HeadlessPlatform::scriptPopupMenu(int command) {
-    popupAnswers_.push_back(command);
-}
-void HeadlessPlatform::scriptHelp(bool opened) {
-    helpAnswers_.push_back(opened);
-}
-
-void HeadlessPlatform::scriptModal(std::function<void(WindowDriver&)> user) {
-    modalScripts_.push_back(std::move(user));
-}
-
-int HeadlessPlatform::nextPopupAnswer() {
-    return popOr(popupAnswers_, 0);
-}
-
-std::function<void(WindowDriver&)> HeadlessPlatform::nextModalScript() {
-    return popOr<std::function<void(WindowDriver&)>>(modalScripts_, nullptr);
-}
-
-const std::vector<std::string>& HeadlessPlatform::messages() const {
-    return messages_;
-}
-void HeadlessPlatform::clearMessages() {
-    messages_.clear();
-}
-const std::vector<FileDialogRecord>& HeadlessPlatform::fileDialogs() const {
-    return fileDialogs_;
-}
-const std::vector<PopupMenuRecord>& HeadlessPlatform::popupMenus() const {
-    return popupMenus_;
-}
-const std::vector<HelpRecord>& HeadlessPlatform::helpRequests() const {
-    return helpRequests_;
-}
-
-void HeadlessPlatform::clearRecords() {
-    messages_.clear();
-    fileDialogs_.clear();
-    popupMenus_.clear();
-    helpRequests_.clear();
+    return scriptedHelp(helpFile, contextId);
 }
 
 HeadlessWindow* HeadlessPlatform::window(int templateId) {

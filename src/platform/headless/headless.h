@@ -18,6 +18,7 @@
 #pragma once
 
 #include "platform/driver.h"
+#include "platform/scripted_driver.h"
 
 #include <deque>
 #include <functional>
@@ -156,7 +157,7 @@ class HeadlessWindow final : public Window, public WindowDriver {
     int modalResult_ = 0;
 };
 
-class HeadlessPlatform final : public Platform, public PlatformDriver {
+class HeadlessPlatform final : public Platform, public ScriptedDriver {
   public:
     HeadlessPlatform() = default;
     ~HeadlessPlatform() override;
@@ -174,38 +175,14 @@ class HeadlessPlatform final : public Platform, public PlatformDriver {
     std::optional<std::string> saveFileName(const FileDialogArgs& args) override;
     bool showHelp(std::string_view helpFile, int contextId) override;
 
-    // --- PlatformDriver
-    void scriptOpenFile(std::optional<std::string> path) override;
-    void scriptSaveFile(std::optional<std::string> path) override;
-    void scriptPopupMenu(int command) override;
-    void scriptHelp(bool opened) override;
-    void scriptModal(std::function<void(WindowDriver&)> user) override;
-    const std::vector<std::string>& messages() const override;
-    void clearMessages() override;
-    const std::vector<FileDialogRecord>& fileDialogs() const override;
-    const std::vector<PopupMenuRecord>& popupMenus() const override;
-    const std::vector<HelpRecord>& helpRequests() const override;
-    void clearRecords() override;
+    // --- PlatformDriver (the scripts and records are ScriptedDriver's)
     // The newest live window built from that template; null when none.
     HeadlessWindow* window(int templateId) override;
     const std::vector<HeadlessWindow*>& windows() const;
 
   private:
     friend class HeadlessWindow;
-    int nextPopupAnswer();
-    std::function<void(WindowDriver&)> nextModalScript();
-    std::optional<std::string> fileDialog(bool save, const FileDialogArgs& args);
-
     std::vector<HeadlessWindow*> windows_;
-    std::deque<std::optional<std::string>> openAnswers_;
-    std::deque<std::optional<std::string>> saveAnswers_;
-    std::deque<int> popupAnswers_;
-    std::deque<bool> helpAnswers_;
-    std::deque<std::function<void(WindowDriver&)>> modalScripts_;
-    std::vector<std::string> messages_;
-    std::vector<FileDialogRecord> fileDialogs_;
-    std::vector<PopupMenuRecord> popupMenus_;
-    std::vector<HelpRecord> helpRequests_;
 };
 
 std::unique_ptr<HeadlessPlatform> createHeadlessPlatform();

@@ -16,6 +16,7 @@
 #pragma once
 
 #include "platform/driver.h"
+#include "platform/scripted_driver.h"
 
 #include <QAbstractListModel>
 #include <QDialog>
@@ -427,7 +428,7 @@ class QtWindow final : public Window, public WindowDriver {
     QEventLoop* modalLoop_ = nullptr;
 };
 
-class QtPlatform final : public Platform, public PlatformDriver {
+class QtPlatform final : public Platform, public ScriptedDriver {
   public:
     explicit QtPlatform(bool driven) : driven_(driven) {}
     ~QtPlatform() override;
@@ -443,24 +444,10 @@ class QtPlatform final : public Platform, public PlatformDriver {
     std::optional<std::string> saveFileName(const FileDialogArgs& args) override;
     bool showHelp(std::string_view helpFile, int contextId) override;
 
-    // --- PlatformDriver
-    void scriptOpenFile(std::optional<std::string> path) override;
-    void scriptSaveFile(std::optional<std::string> path) override;
-    void scriptPopupMenu(int command) override;
-    void scriptHelp(bool opened) override;
-    void scriptModal(std::function<void(WindowDriver&)> user) override;
-    const std::vector<std::string>& messages() const override { return messages_; }
-    void clearMessages() override { messages_.clear(); }
-    const std::vector<FileDialogRecord>& fileDialogs() const override { return fileDialogs_; }
-    const std::vector<PopupMenuRecord>& popupMenus() const override { return popupMenus_; }
-    const std::vector<HelpRecord>& helpRequests() const override { return helpRequests_; }
-    void clearRecords() override;
+    // --- PlatformDriver (the scripts and records are ScriptedDriver's)
     QtWindow* window(int templateId) override;
 
     bool driven() const { return driven_; }
-    // Called by a window's trackPopupMenu under the driver.
-    int scriptedPopup(const QtWindow& window, std::span<const PopupMenuItem> items, Point point);
-    std::function<void(WindowDriver&)> nextModalScript();
 
   private:
     friend class QtWindow;
@@ -468,15 +455,6 @@ class QtPlatform final : public Platform, public PlatformDriver {
 
     bool driven_;
     std::vector<QtWindow*> windows_;
-    std::deque<std::optional<std::string>> openAnswers_;
-    std::deque<std::optional<std::string>> saveAnswers_;
-    std::deque<int> popupAnswers_;
-    std::deque<bool> helpAnswers_;
-    std::deque<std::function<void(WindowDriver&)>> modalScripts_;
-    std::vector<std::string> messages_;
-    std::vector<FileDialogRecord> fileDialogs_;
-    std::vector<PopupMenuRecord> popupMenus_;
-    std::vector<HelpRecord> helpRequests_;
 };
 
 // The count of events delivered to any window so far: the driver tells by it

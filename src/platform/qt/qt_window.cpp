@@ -483,7 +483,8 @@ int QtWindow::dluX(int units) const {
 }
 
 int QtWindow::trackPopupMenu(std::span<const PopupMenuItem> items, Point point) {
-    if (platform_ && platform_->driven()) return platform_->scriptedPopup(*this, items, point);
+    if (platform_ && platform_->driven())
+        return platform_->scriptedPopup(templateId(), items, point);
     std::shared_ptr<bool> alive = alive_;
     QMenu menu; // no parent: the window may go while the menu is open
     menu.setFont(QApplication::font(&menu));
@@ -624,21 +625,7 @@ int QtPlatform::messageBox(std::string_view text) {
 }
 
 std::optional<std::string> QtPlatform::fileDialog(bool save, const FileDialogArgs& args) {
-    if (driven_) {
-        FileDialogRecord record;
-        record.save = save;
-        record.title = std::string(args.title);
-        record.initialDirectory = std::string(args.initialDirectory);
-        record.defaultExtension = std::string(args.defaultExtension);
-        for (const FileFilter& f : args.filters)
-            record.filters.emplace_back(std::string(f.description), std::string(f.pattern));
-        fileDialogs_.push_back(std::move(record));
-        auto& answers = save ? saveAnswers_ : openAnswers_;
-        if (answers.empty()) return std::nullopt;
-        std::optional<std::string> answer = std::move(answers.front());
-        answers.pop_front();
-        return answer;
-    }
+    if (driven_) return scriptedFileDialog(save, args);
     QFileDialog dialog(QApplication::activeWindow(), toQ(args.title), toQ(args.initialDirectory));
     QStringList filters;
     for (const FileFilter& f : args.filters) {
@@ -667,70 +654,11 @@ std::optional<std::string> QtPlatform::saveFileName(const FileDialogArgs& args) 
 // Context numbers belong to the host's help system; a help file of ours is
 // opened with the desktop's viewer for its type.
 bool QtPlatform::showHelp(std::string_view helpFile, int contextId) {
-    if (driven_) {
-        helpRequests_.push_back({std::string(helpFile), contextId});
-        if (helpAnswers_.empty()) return false;
-        bool answer = helpAnswers_.front();
-        helpAnswers_.pop_front();
-        return answer;
-    }
+    if (driven_) return scriptedHelp(helpFile, contextId);
     if (helpFile.empty()) return false;
     QString path = toQ(helpFile);
     if (!QFileInfo::exists(path)) return false;
     return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
-}
-
-void QtPlatform::scriptOpenFile(std::optional<std::string> path) {
-    openAnswers_.push_back(std::move(path));
-}
-
-void QtPlatform::scriptSaveFile(std::optional<std::string> path) {
-    saveAnswers_.push_back(std::move(path));
-}
-
-void QtPlatform::scriptPopupMenu(int command) {
-    popupAnswers_.push_back(command);
-}
-
-void QtPlatform::scriptHelp(bool opened) {
-    helpAnswers_.push_back(opened);
-}
-
-void QtPlatform::scriptModal(std::function<void(WindowDriver&)> user) {
-    modalScripts_.push_back(std::move(user));
-}
-
-std::function<void(WindowDriver&)> QtPlatform::nextModalScript() {
-    if (modalScripts_.empty()) return nullptr;
-    std::function<void(WindowDriver&)> script = std::move(modalScripts_.front());
-    modalScripts_.pop_front();
-    return script;
-}
-
-int QtPlatform::scriptedPopup(const QtWindow& window, std::span<const PopupMenuItem> items,
-                              Point point) {
-    PopupMenuRecord record;
-    record.windowTemplateId = window.templateId();
-    record.point = point;
-    for (const PopupMenuItem& item : items)
-        record.items.push_back({item.command, std::string(item.text), item.enabled});
-    int wanted = 0;
-    if (!popupAnswers_.empty()) {
-        wanted = popupAnswers_.front();
-        popupAnswers_.pop_front();
-    }
-    for (const PopupMenuItem& item : items)
-        if (wanted != 0 && item.command == wanted && item.enabled) record.answer = wanted;
-    int answer = record.answer;
-    popupMenus_.push_back(std::move(record));
-    return answer;
-}
-
-void QtPlatform::clearRecords() {
-    messages_.clear();
-    fileDialogs_.clear();
-    popupMenus_.clear();
-    helpRequests_.clear();
 }
 
 QtWindow* QtPlatform::window(int templateId) {

@@ -19,6 +19,7 @@
 #pragma once
 
 #include "platform/driver.h"
+#include "platform/scripted_driver.h"
 
 #include <windows.h>
 
@@ -425,7 +426,7 @@ class Win32Window final : public Window, public WindowDriver {
 
 // --- The platform (win32_platform.cpp)
 
-class Win32Platform final : public Platform, public PlatformDriver {
+class Win32Platform final : public Platform, public ScriptedDriver {
   public:
     explicit Win32Platform(bool driven);
     ~Win32Platform() override;
@@ -443,26 +444,12 @@ class Win32Platform final : public Platform, public PlatformDriver {
     std::optional<std::string> saveFileName(const FileDialogArgs& args) override;
     bool showHelp(std::string_view helpFile, int contextId) override;
 
-    // --- PlatformDriver
-    void scriptOpenFile(std::optional<std::string> path) override;
-    void scriptSaveFile(std::optional<std::string> path) override;
-    void scriptPopupMenu(int command) override;
-    void scriptHelp(bool opened) override;
-    void scriptModal(std::function<void(WindowDriver&)> user) override;
-    const std::vector<std::string>& messages() const override { return messages_; }
-    void clearMessages() override { messages_.clear(); }
-    const std::vector<FileDialogRecord>& fileDialogs() const override { return fileDialogs_; }
-    const std::vector<PopupMenuRecord>& popupMenus() const override { return popupMenus_; }
-    const std::vector<HelpRecord>& helpRequests() const override { return helpRequests_; }
-    void clearRecords() override;
+    // --- PlatformDriver (the scripts and records are ScriptedDriver's)
     WindowDriver* window(int templateId) override;
 
     // A font for a spec, made once and kept while the platform lives.
     HFONT font(const FontSpec& spec);
     std::optional<FontSpec> specOf(HFONT font) const;
-    // The answer of the next scripted context menu (driven only).
-    int trackScripted(int templateId, std::span<const PopupMenuItem> items, Point point);
-    std::function<void(WindowDriver&)> nextModalScript();
     // Events handed to any window's logic so far: the driver's key presses
     // answer whether one was delivered.
     unsigned long long eventCount() const { return events_; }
@@ -475,15 +462,6 @@ class Win32Platform final : public Platform, public PlatformDriver {
     bool driven_;
     std::vector<Win32Window*> windows_;
     std::vector<std::pair<FontSpec, HFONT>> fonts_;
-    std::deque<std::optional<std::string>> openAnswers_;
-    std::deque<std::optional<std::string>> saveAnswers_;
-    std::deque<int> popupAnswers_;
-    std::deque<bool> helpAnswers_;
-    std::deque<std::function<void(WindowDriver&)>> modalScripts_;
-    std::vector<std::string> messages_;
-    std::vector<FileDialogRecord> fileDialogs_;
-    std::vector<PopupMenuRecord> popupMenus_;
-    std::vector<HelpRecord> helpRequests_;
     unsigned long long events_ = 0;
 };
 

@@ -41,13 +41,6 @@ LRESULT CALLBACK getMessageHook(int code, WPARAM wParam, LPARAM lParam) {
     return CallNextHookEx(keyHook, code, wParam, lParam);
 }
 
-template <class T> T popOr(std::deque<T>& queue, T fallback) {
-    if (queue.empty()) return fallback;
-    T front = std::move(queue.front());
-    queue.pop_front();
-    return front;
-}
-
 bool endsWithNoCase(const std::string& text, const char* suffix) {
     std::size_t n = std::strlen(suffix);
     return text.size() >= n && _stricmp(text.c_str() + text.size() - n, suffix) == 0;
@@ -110,17 +103,7 @@ int Win32Platform::messageBox(std::string_view text) {
 }
 
 std::optional<std::string> Win32Platform::fileDialog(bool save, const FileDialogArgs& args) {
-    if (driven_) {
-        FileDialogRecord record;
-        record.save = save;
-        record.title = std::string(args.title);
-        record.initialDirectory = std::string(args.initialDirectory);
-        record.defaultExtension = std::string(args.defaultExtension);
-        for (const FileFilter& f : args.filters)
-            record.filters.emplace_back(std::string(f.description), std::string(f.pattern));
-        fileDialogs_.push_back(std::move(record));
-        return popOr<std::optional<std::string>>(save ? saveAnswers_ : openAnswers_, std::nullopt);
-    }
+    if (driven_) return scriptedFileDialog(save, args);
     std::string filter;
     for (const FileFilter& f : args.filters) {
         filter += std::string(f.description) + '\0';
@@ -161,8 +144,7 @@ std::optional<std::string> Win32Platform::saveFileName(const FileDialogArgs& arg
 
 bool Win32Platform::showHelp(std::string_view helpFile, int contextId) {
     if (driven_) {
-        helpRequests_.push_back({std::string(helpFile), contextId});
-        return popOr(helpAnswers_, false);
+        return scriptedHelp(helpFile, contextId);
     }
     std::string file(helpFile);
     if (file.empty()) {
@@ -195,52 +177,6 @@ bool Win32Platform::showHelp(std::string_view helpFile, int contextId) {
     }
     return WinHelpA(owner ? owner : GetDesktopWindow(), file.c_str(), HELP_CONTEXT,
                     static_cast<ULONG_PTR>(contextId)) != 0;
-}
-
-void Win32Platform::scriptOpenFile(std::optional<std::string> path) {
-    openAnswers_.push_back(std::move(path));
-}
-
-void Win32Platform::scriptSaveFile(std::optional<std::string> path) {
-    saveAnswers_.push_back(std::move(path));
-}
-
-void Win32Platform::scriptPopupMenu(int command) {
-    popupAnswers_.push_back(command);
-}
-
-void Win32Platform::scriptHelp(bool opened) {
-    helpAnswers_.push_back(opened);
-}
-
-void Win32Platform::scriptModal(std::function<void(WindowDriver&)> user) {
-    modalScripts_.push_back(std::move(user));
-}
-
-std::function<void(WindowDriver&)> Win32Platform::nextModalScript() {
-    return popOr<std::function<void(WindowDriver&)>>(modalScripts_, nullptr);
-}
-
-int Win32Platform::trackScripted(int templateId, std::span<const PopupMenuItem> items,
-                                 Point point) {
-    PopupMenuRecord record;
-    record.windowTemplateId = templateId;
-    record.point = point;
-    for (const PopupMenuItem& item : items)
-        record.items.push_back({item.command, std::string(item.text), item.enabled});
-    int wanted = popOr(popupAnswers_, 0);
-    for (const PopupMenuItem& item : items)
-        if (wanted != 0 && item.command == wanted && item.enabled) record.answer = wanted;
-    int answer = record.answer;
-    popupMenus_.push_back(std::move(record));
-    return answer;
-}
-
-void Win32Platform::clearRecords() {
-    messages_.clear();
-    fileDialogs_.clear();
-    popupMenus_.clear();
-    helpRequests_.clear();
 }
 
 WindowDriver* Win32Platform::window(int templateId) {

@@ -522,7 +522,7 @@ Rect Win32Window::mapDialogRect(const Rect& dialogUnits) const {
 }
 
 int Win32Window::trackPopupMenu(std::span<const PopupMenuItem> items, Point point) {
-    if (platform_->driven()) return platform_->trackScripted(template_.id, items, point);
+    if (platform_->driven()) return platform_->scriptedPopup(template_.id, items, point);
     HMENU menu = CreatePopupMenu();
     for (const PopupMenuItem& item : items) {
         if (item.command == 0)
