@@ -69,6 +69,20 @@ static void click(HWND control, POINT at) {
     settle();
 }
 
+/* The marker window: a dialog whose caption is "Markers", or begins with
+ * "Markers - " when a review ledger adds its counts. */
+static BOOL CALLBACK findMarkers(HWND hwnd, LPARAM found) {
+    char title[256], cls[64];
+    GetClassNameA(hwnd, cls, sizeof cls);
+    GetWindowTextA(hwnd, title, sizeof title);
+    if (strcmp(cls, "#32770") == 0 &&
+        (strcmp(title, "Markers") == 0 || strncmp(title, "Markers - ", 10) == 0)) {
+        *(HWND*)found = hwnd;
+        return FALSE;
+    }
+    return TRUE;
+}
+
 int main(int argc, char** argv) {
     if (argc < 3) {
         fprintf(stderr, "usage: mkrshot compact|details|filter|million FILE.mkr [SECONDS]\n");
@@ -82,7 +96,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     MkrShowWindow();
-    HWND window = FindWindowA("#32770", "Markers");
+    HWND window = NULL;
+    EnumWindows(findMarkers, (LPARAM)&window);
     if (!window) return 1;
     settle();
     if (strcmp(scene, "million") == 0) {
