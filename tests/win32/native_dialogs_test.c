@@ -29,17 +29,28 @@ static BOOL CALLBACK dismiss(HWND window, LPARAM unused) {
     if (strcmp(cls, "#32770") != 0) return TRUE;
     if (strcmp(title, "Markers") == 0 && GetDlgItem(window, 48504)) return TRUE; /* ours */
     PostMessageA(window, WM_COMMAND, strcmp(title, "Markers") == 0 ? IDOK : IDCANCEL, 0);
-    if (!seenBefore(window)) ++dismissed;
+    if (!seenBefore(window)) {
+        ++dismissed;
+        fprintf(stderr, "dismissed %d: \"%s\" %p\n", dismissed, title, (void*)window);
+    }
     return TRUE;
 }
 
 static void CALLBACK user(HWND hwnd, UINT message, UINT_PTR id, DWORD time) {
     (void)hwnd, (void)message, (void)id, (void)time;
     EnumThreadWindows(GetCurrentThreadId(), dismiss, 0);
-    HWND menu = FindWindowA("#32768", NULL); /* a pop-up menu */
-    if (menu && IsWindowVisible(menu)) {
+    /* A pop-up menu of this thread: another program's (a test running beside
+     * this one) is none of ours. */
+    HWND menu = NULL;
+    while ((menu = FindWindowExA(NULL, menu, "#32768", NULL)) != NULL)
+        if (IsWindowVisible(menu) && GetWindowThreadProcessId(menu, NULL) == GetCurrentThreadId())
+            break;
+    if (menu) {
         EndMenu();
-        if (!seenBefore(menu)) ++dismissed;
+        if (!seenBefore(menu)) {
+            ++dismissed;
+            fprintf(stderr, "dismissed %d: a menu\n", dismissed);
+        }
     }
 }
 
