@@ -70,7 +70,10 @@ TEST(RuleNames, SortedInByteOrderWithCounts) {
     Fixture f;
     f.load(markerFile(m(10, "1", "(b)") + m(10, "2", "(B)") + m(10, "3", "(a)") +
                       m(10, "4", "(b) again") + m(10, "5", "no rule") + m(10, "6") +
-                      m(10, "7", "(\xe9)") + m(10, "8", "(bb)")));
+                      m(10, "7", "(\xe9)") + m(10, "8", "(bb)") +
+                      // long names that share their first eight bytes
+                      m(10, "9", "(RULE_ABCDX)") + m(10, "10", "(RULE_ABCD)") +
+                      m(10, "11", "(RULE_ABCDE)") + m(10, "12", "(RULE_ABC)")));
     std::vector<std::string> names;
     std::vector<int> counts;
     const RuleEntry* previous = nullptr;
@@ -80,9 +83,10 @@ TEST(RuleNames, SortedInByteOrderWithCounts) {
         EXPECT_EQ(e->previous, previous);
         EXPECT_EQ(e->selected, 1);
     }
-    EXPECT_EQ(names, (V{"B", "a", "b", "bb", "\xe9"}));
-    EXPECT_EQ(counts, (std::vector<int>{1, 1, 2, 1, 1}));
-    EXPECT_EQ(f.session.rules.ruleCount, 5);
+    EXPECT_EQ(names, (V{"B", "RULE_ABC", "RULE_ABCD", "RULE_ABCDE", "RULE_ABCDX", "a", "b", "bb",
+                        "\xe9"}));
+    EXPECT_EQ(counts, (std::vector<int>{1, 1, 1, 1, 1, 1, 2, 1, 1}));
+    EXPECT_EQ(f.session.rules.ruleCount, 9);
     Marker* first = f.session.store.firstMarker;
     EXPECT_STREQ(first->ruleEntry->ruleName, "b");
     EXPECT_EQ(first->next->next->next->ruleEntry, first->ruleEntry);

@@ -30,9 +30,16 @@ inline void prefetch(const void* p) {
 // name, so that each marker costs one short hash and, mostly, one probe.
 class RuleIndex {
   public:
+    struct Slot {
+        std::uint64_t hash = 0;
+        std::size_t size = 0;
+        const char* name = nullptr; // an equal text that lives as long as the index
+        RuleEntry* entry = nullptr;
+    };
     RuleIndex() { slots_.resize(1024); }
-    // The entry slot for name: its entry, or nullptr to be filled by the caller.
-    RuleEntry*& find(std::string_view name) {
+    // The slot for name: with its entry, or with none, to be filled by the
+    // caller (entry, and name pointed at a text that lives long enough).
+    Slot& find(std::string_view name) {
         if ((used_ + 1) * 2 > slots_.size()) grow();
         const std::uint64_t h = hash(name);
         const std::size_t mask = slots_.size() - 1;
@@ -43,20 +50,14 @@ class RuleIndex {
                 s.size = name.size();
                 s.name = name.data();
                 ++used_;
-                return s.entry;
+                return s;
             }
             if (s.hash == h && s.size == name.size() && sameBytes(s.name, name.data(), name.size()))
-                return s.entry;
+                return s;
         }
     }
 
   private:
-    struct Slot {
-        std::uint64_t hash = 0;
-        std::size_t size = 0;
-        const char* name = nullptr;
-        RuleEntry* entry = nullptr;
-    };
     std::vector<Slot> slots_;
     std::size_t used_ = 0;
 
@@ -82,12 +83,34 @@ class RuleIndex {
 
 } // namespace
 
+namespace {
+
+// A rule entry with what sorting it compares: the first eight bytes of its
+// name as one big-endian word (zero-padded, so that a shorter name sorts
+// first), then the whole name. Most comparisons end at the word, and none
+// measures a name again.
+struct SortKey {
+    std::uint64_t prefix;
+    std::string_view name;
+    RuleEntry* entry;
+};
+
+std::uint64_t prefixWord(std::string_view name) {
+    std::uint64_t word = 0;
+    const std::size_t n = std::min<std::size_t>(name.size(), 8);
+    for (std::size_t i = 0; i < n; ++i)
+        word |= std::uint64_t(static_cast<unsigned char>(name[i])) << (56 - 8 * i);
+    return word;
+}
+
+} // namespace
+
 void RuleList::collect(Marker* firstMarker) {
     clear();
     // Each marker finds its entry through a hash index; the list is sorted once
     // at the end, so many distinct names load as fast per marker as a few.
     RuleIndex byName;
-    std::vector<RuleEntry*> entries;
+    std::vector<SortKey> entries;
     // The long messages lie apart from the records: their first bytes are
     // asked for a few markers ahead, so that they are on hand when needed.
     constexpr int kAhead = 8;
@@ -104,23 +127,29 @@ void RuleList::collect(Marker* firstMarker) {
             m->ruleEntry = nullptr;
             continue;
         }
-        RuleEntry*& slot = byName.find(*name);
-        if (!slot) {
+        RuleIndex::Slot& slot = byName.find(*name);
+        if (!slot.entry) {
             RuleEntry* e = arena_.make<RuleEntry>();
             e->ruleName = arena_.copyText(name->data(), name->size());
             e->selected = 1;
             e->markerCount = 0;
-            entries.push_back(e);
-            slot = e;
+            // The index compares later names with the entry's own copy, which
+            // lies with the other entries, not in a long message far away.
+            slot.name = e->ruleName;
+            slot.entry = e;
+            const std::string_view own(e->ruleName, name->size());
+            entries.push_back(SortKey{prefixWord(own), own, e});
         }
-        ++slot->markerCount;
-        m->ruleEntry = slot;
+        ++slot.entry->markerCount;
+        m->ruleEntry = slot.entry;
     }
-    std::sort(entries.begin(), entries.end(), [](const RuleEntry* a, const RuleEntry* b) {
-        return std::string_view(a->ruleName) < std::string_view(b->ruleName);
+    std::sort(entries.begin(), entries.end(), [](const SortKey& a, const SortKey& b) {
+        if (a.prefix != b.prefix) return a.prefix < b.prefix;
+        return a.name < b.name;
     });
     RuleEntry* previous = nullptr;
-    for (RuleEntry* e : entries) {
+    for (const SortKey& key : entries) {
+        RuleEntry* e = key.entry;
         e->previous = previous;
         if (previous)
             previous->next = e;
