@@ -5,13 +5,13 @@
 #
 # BUILD_DIR (default: build) is configured as a Release build when it is not
 # one yet. The marker files are generated on first use into BUILD_DIR/bench-data
-# (about 4.5 GB for the full suite; set MKR_BENCH_DATA to put them elsewhere)
+# (about 4.1 GB for the full suite; set MKR_BENCH_DATA to put them elsewhere)
 # and reused afterwards. Results go to BUILD_DIR/bench-results: one JSON file
 # per benchmark program (every repetition and the aggregates), memory.txt, and
 # summary.txt.
 #
-# --quick: files of 10k and 100k markers only (under a minute once the files
-# exist), with the memory figures taken on the 100k file. The full suite adds
+# --quick: files of 10k and 100k markers only (under two minutes once the
+# files exist), with the memory figures taken on the 100k file. The full suite adds
 # the 1M files and takes a few minutes on two cores.
 set -euo pipefail
 cd "$(dirname "$0")/.."
