@@ -176,8 +176,8 @@ constexpr MenuItemTemplate kReviewItems[] = {
     {kCmdWaive, "&Waive Marker...\tCtrl+W", kMenuNormal},
     {kCmdUnwaive, "&Unwaive\tCtrl+Shift+W", kMenuNormal},
     {0, "", kMenuNormal},
-    {kCmdNextUnreviewed, "&Next Unreviewed\tShift+F11", kMenuNormal},
-    {kCmdPreviousUnreviewed, "&Previous Unreviewed\tShift+F10", kMenuNormal},
+    {kCmdNextUnreviewed, "&Next Unreviewed\tCtrl+Shift+F11", kMenuNormal},
+    {kCmdPreviousUnreviewed, "&Previous Unreviewed\tCtrl+Shift+F10", kMenuNormal},
 };
 
 // The same pop-ups at the same positions, and Review after them.
@@ -211,12 +211,13 @@ constexpr Accelerator kMarkerAccelerators[] = {
     {Key::Delete, kModNone, kCmdDelete},     {keyForLetter('Z'), kModCtrl, kCmdUndo},
 };
 
-// Keys that the table above leaves free.
+// Keys that the table above leaves free, and that the desktops keep for
+// nothing else: Shift+F10 opens the context menu on Windows and in Qt.
 constexpr Accelerator kReviewAccelerators[] = {
     {keyForLetter('W'), kModCtrl, kCmdWaive},
     {keyForLetter('W'), kModCtrl | kModShift, kCmdUnwaive},
-    {Key::F11, kModShift, kCmdNextUnreviewed},
-    {Key::F10, kModShift, kCmdPreviousUnreviewed},
+    {Key::F11, kModCtrl | kModShift, kCmdNextUnreviewed},
+    {Key::F10, kModCtrl | kModShift, kCmdPreviousUnreviewed},
 };
 constexpr auto kMarkerReviewAccelerators = joined(kMarkerAccelerators, kReviewAccelerators);
 

@@ -122,12 +122,14 @@ TEST_F(ReviewWindowTest, ReviewSessionThenARerunGetsTheDecisionsBack) {
     EXPECT_EQ(std::count(ledger.begin(), ledger.end(), '\n'), 4) << ledger;
 
     // Next Unreviewed: m5, m4, then none is left; Previous wraps the same way.
-    ASSERT_TRUE(rw().pressKey(Key::F11, kModShift));
+    ASSERT_TRUE(rw().pressKey(Key::F11, kModCtrl | kModShift));
+    EXPECT_EQ(MkrGetCurrentMarker(), 1);
+    rw().pressKey(Key::F10, kModShift); // the context menu's key, not the review's
     EXPECT_EQ(MkrGetCurrentMarker(), 1);
     ASSERT_TRUE(rw().chooseMenuItem(kCmdNextUnreviewed));
     EXPECT_EQ(MkrGetCurrentMarker(), 2);
     platform->clearMessages();
-    ASSERT_TRUE(rw().pressKey(Key::F10, kModShift));
+    ASSERT_TRUE(rw().pressKey(Key::F10, kModCtrl | kModShift));
     EXPECT_EQ(MkrGetCurrentMarker(), 2);
     EXPECT_EQ(platform->messages(), (V{"Every shown marker has been visited or waived."}));
 
