@@ -63,6 +63,19 @@ static int failed;
         }                                                                                          \
     } while (0)
 
+/* The marker window of this thread: other tests that run beside this one
+ * under the same Wine server have marker windows of their own, which
+ * FindWindow would find as well. */
+static BOOL CALLBACK ownMarkerWindow(HWND window, LPARAM found) {
+    char cls[64] = "", title[64] = "";
+    GetClassNameA(window, cls, sizeof cls);
+    GetWindowTextA(window, title, sizeof title);
+    if (strcmp(cls, "#32770") != 0 || strcmp(title, "Markers") != 0 || !GetDlgItem(window, 48504))
+        return TRUE;
+    *(HWND*)found = window;
+    return FALSE;
+}
+
 int main(int argc, char** argv) {
     if (argc != 2) return 2;
     SetTimer(NULL, 0, 300, user);
@@ -72,7 +85,8 @@ int main(int argc, char** argv) {
     CHECK(boxes >= 1);
     CHECK(MkrSetMkrFile(argv[1], "Ombrel", 0) == 1);
     MkrShowWindow();
-    HWND window = FindWindowA("#32770", "Markers");
+    HWND window = NULL;
+    EnumThreadWindows(GetCurrentThreadId(), ownMarkerWindow, (LPARAM)&window);
     CHECK(window != NULL);
     HWND list = GetDlgItem(window, 48504);
     MkrFirstMarker();
