@@ -292,6 +292,8 @@ inline void checkLibrary(Host& host) {
     for (const Marker* m = s.store.firstMarker; m; m = m->next) {
         if (!m->ruleEntry || m->deleted) continue;
         MKR_FUZZ_CHECK(listed.count(m->ruleEntry) == 1);
+        // The filter reads the entry's selection by this number.
+        MKR_FUZZ_CHECK(m->ruleOrdinal == static_cast<std::uint32_t>(m->ruleEntry->ordinal));
     }
     for (const RuleEntry* e : listed) {
         std::int32_t n = 0;

@@ -15,8 +15,8 @@ inline void prefetch(const void* p) {
 } // namespace
 
 std::size_t selectMarkers(Marker* first, ObjectKindSet& kinds, const FilterCriteria* criteria,
-                          CompiledPattern& pattern, MessageSink& messages,
-                          std::span<Marker*> slots) {
+                          CompiledPattern& pattern, MessageSink& messages, std::span<Marker*> slots,
+                          std::span<const std::uint8_t> ruleOn) {
     if (kinds.empty()) return 0;
     // The kind selections, copied once, indexed by kind code.
     bool selected[ObjectKindSets::kMaxKinds] = {};
@@ -31,22 +31,27 @@ std::size_t selectMarkers(Marker* first, ObjectKindSet& kinds, const FilterCrite
     const bool useMessage = criteria && c.useMessage;
     std::size_t passed = 0;
 
-    // What a marker's test reads beyond its record lies elsewhere: its rule
-    // entry, its locations' kinds, its short message. It is asked for a few
-    // markers ahead, so that a large file's markers do not each wait for it.
+    // What a marker's test reads beyond its record lies elsewhere: its
+    // locations' kinds, its short message (and its rule entry, where ruleOn
+    // does not hold its selection). It is asked for a few markers ahead, so
+    // that a large file's markers do not each wait for it.
     constexpr int kAhead = 8;
     const Marker* ahead = first;
     for (int i = 0; i < kAhead && ahead; ++i)
         ahead = ahead->next;
     for (Marker* m = first; m; m = m->next) {
         if (ahead) {
-            prefetch(ahead->ruleEntry);
+            if (ahead->ruleOrdinal >= ruleOn.size()) prefetch(ahead->ruleEntry);
             prefetch(ahead->locations);
             if (useMessage) prefetch(ahead->shortMessage);
             ahead = ahead->next;
         }
         if (m->deleted == 1) continue;
-        if (m->ruleEntry && !m->ruleEntry->selected) continue;
+        if (m->ruleOrdinal < ruleOn.size()) {
+            if (!ruleOn[m->ruleOrdinal]) continue;
+        } else if (m->ruleEntry && !m->ruleEntry->selected) {
+            continue;
+        }
         if (m->locationCount <= 0) {
             if (!criteria) {
                 ++catchAll.useCount;

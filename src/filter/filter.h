@@ -47,9 +47,11 @@ enum Severity : std::int32_t {
 // With criteria, the rule selections, the kind selections (the kinds' used
 // flags), the severity switches and, when useMessage is on, pattern on each
 // short message decide. A marker of an unknown severity is skipped with a
-// message.
+// message. The rule selections are read from ruleOn by each marker's
+// ruleOrdinal (its entry's selected flag, copied into a compact array); a
+// marker whose ordinal lies beyond ruleOn reads its entry's flag.
 std::size_t selectMarkers(Marker* first, ObjectKindSet& kinds, const FilterCriteria* criteria,
-                          CompiledPattern& pattern, MessageSink& messages,
-                          std::span<Marker*> slots);
+                          CompiledPattern& pattern, MessageSink& messages, std::span<Marker*> slots,
+                          std::span<const std::uint8_t> ruleOn = {});
 
 } // namespace mkr

@@ -193,8 +193,10 @@ int ApplyFilter(Session& session, const FilterCriteria* criteria) {
     }
     std::vector<Marker*>& slots =
         view.viewArray.emplace(static_cast<std::size_t>(session.store.lastIndex) + 1, nullptr);
+    std::vector<std::uint8_t> ruleOn;
+    session.rules.selections(ruleOn);
     std::size_t passed = selectMarkers(session.store.firstMarker, *kinds, criteria, session.pattern,
-                                       *session.messages, slots);
+                                       *session.messages, slots, ruleOn);
     if (passed > 0) {
         view.lastViewIndex = static_cast<std::int32_t>(passed) - 1;
         return 0;

@@ -125,6 +125,7 @@ void RuleList::collect(Marker* firstMarker) {
         std::optional<std::string_view> name = ruleNameOf(m->longMessage);
         if (!name) {
             m->ruleEntry = nullptr;
+            m->ruleOrdinal = 0;
             continue;
         }
         RuleIndex::Slot& slot = byName.find(*name);
@@ -133,6 +134,8 @@ void RuleList::collect(Marker* firstMarker) {
             e->ruleName = arena_.copyText(name->data(), name->size());
             e->selected = 1;
             e->markerCount = 0;
+            byOrdinal_.push_back(e);
+            e->ordinal = static_cast<std::int32_t>(byOrdinal_.size());
             // The index compares later names with the entry's own copy, which
             // lies with the other entries, not in a long message far away.
             slot.name = e->ruleName;
@@ -142,6 +145,7 @@ void RuleList::collect(Marker* firstMarker) {
         }
         ++slot.entry->markerCount;
         m->ruleEntry = slot.entry;
+        m->ruleOrdinal = static_cast<std::uint32_t>(slot.entry->ordinal);
     }
     std::sort(entries.begin(), entries.end(), [](const SortKey& a, const SortKey& b) {
         if (a.prefix != b.prefix) return a.prefix < b.prefix;
@@ -160,9 +164,17 @@ void RuleList::collect(Marker* firstMarker) {
     ruleCount = static_cast<std::int32_t>(entries.size());
 }
 
+void RuleList::selections(std::vector<std::uint8_t>& on) const {
+    on.resize(byOrdinal_.size() + 1);
+    on[0] = 1;
+    for (std::size_t i = 0; i < byOrdinal_.size(); ++i)
+        on[i + 1] = byOrdinal_[i]->selected != 0;
+}
+
 void RuleList::clear() noexcept {
     head = nullptr;
     ruleCount = 0;
+    byOrdinal_.clear();
     arena_.release();
 }
 

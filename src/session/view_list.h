@@ -40,6 +40,10 @@ class RuleList {
   public:
     RuleEntry* head = nullptr;
     std::int32_t ruleCount = 0;
+    // The selected flag of every entry made by the last collect (taken out
+    // ones included) by ordinal, index 0 (no rule) on: a compact array for
+    // the filter.
+    void selections(std::vector<std::uint8_t>& on) const;
 
     // Builds the list from the rule names of the store's markers (a marker's
     // rule name is the text between the first "(" of its long message and the
@@ -56,6 +60,7 @@ class RuleList {
 
   private:
     Arena arena_;
+    std::vector<RuleEntry*> byOrdinal_; // [ordinal - 1]
 };
 
 // The rule name of a long message: the text strictly between its first "(" and

@@ -38,6 +38,9 @@ struct Marker {
     // Bytes of the short message before its first carriage return: what the
     // marker list shows of it.
     std::int32_t listLength = 0;
+    // 1 + the order in which the rule list first met its rule entry; 0 when
+    // it has none. The filter reads the selections by it from a small array.
+    std::uint32_t ruleOrdinal = 0;
     Marker* next = nullptr;
     RuleEntry* ruleEntry = nullptr;
 };
@@ -50,6 +53,7 @@ struct RuleEntry {
     std::int32_t selected = 1;
     std::int32_t markerCount = 0;
     std::int32_t listIndex = -1;
+    std::int32_t ordinal = 0; // the ruleOrdinal of its markers
     RuleEntry* next = nullptr;
     RuleEntry* previous = nullptr;
 };
