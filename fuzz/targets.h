@@ -290,6 +290,12 @@ inline void checkLibrary(Host& host) {
     if (s.markerFileName) MKR_FUZZ_CHECK(rules == s.rules.ruleCount);
     std::vector<std::pair<const RuleEntry*, std::int32_t>> counts;
     for (const Marker* m = s.store.firstMarker; m; m = m->next) {
+        // The filter tests the kinds by this mask.
+        std::uint32_t kinds = 0;
+        for (std::int32_t i = 0; i < m->locationCount; ++i)
+            if (m->locations[i].kindCode >= 0 && m->locations[i].kindCode < 16)
+                kinds |= 1u << m->locations[i].kindCode;
+        MKR_FUZZ_CHECK(m->kindMask == kinds);
         if (!m->ruleEntry || m->deleted) continue;
         MKR_FUZZ_CHECK(listed.count(m->ruleEntry) == 1);
         // The filter reads the entry's selection by this number.

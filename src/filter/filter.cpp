@@ -19,22 +19,26 @@ std::size_t selectMarkers(Marker* first, ObjectKindSet& kinds, const FilterCrite
                           std::span<const std::uint8_t> ruleOn) {
     if (kinds.empty()) return 0;
     // The kind selections, copied once, indexed by kind code.
-    bool selected[ObjectKindSets::kMaxKinds] = {};
+    // The kind selections, copied once, as a mask of kind codes to test each
+    // marker's kindMask against.
+    static_assert(ObjectKindSets::kMaxKinds <= 16, "Marker::kindMask holds 16 kind codes");
+    std::uint32_t selected = 0;
     const std::size_t kindCount = kinds.size();
     for (std::size_t i = 0; i < kindCount && i < ObjectKindSets::kMaxKinds; ++i)
-        selected[i] = kinds[i].used != 0;
+        if (kinds[i].used != 0) selected |= 1u << i;
     ObjectKind& catchAll = kinds.back();
     const std::size_t catchAllCode = kindCount - 1;
+    const std::uint32_t catchAllBit = catchAllCode < 16 ? 1u << catchAllCode : 0;
 
     FilterCriteria all;
     const FilterCriteria& c = criteria ? *criteria : all;
     const bool useMessage = criteria && c.useMessage;
     std::size_t passed = 0;
 
-    // What a marker's test reads beyond its record lies elsewhere: its
-    // locations' kinds, its short message (and its rule entry, where ruleOn
-    // does not hold its selection). It is asked for a few markers ahead, so
-    // that a large file's markers do not each wait for it.
+    // What a marker's test reads beyond its record lies elsewhere: its short
+    // message (and its rule entry, where ruleOn does not hold its selection).
+    // It is asked for a few markers ahead, so that a large file's markers do
+    // not each wait for it.
     constexpr int kAhead = 8;
     const Marker* ahead = first;
     for (int i = 0; i < kAhead && ahead; ++i)
@@ -42,7 +46,6 @@ std::size_t selectMarkers(Marker* first, ObjectKindSet& kinds, const FilterCrite
     for (Marker* m = first; m; m = m->next) {
         if (ahead) {
             if (ahead->ruleOrdinal >= ruleOn.size()) prefetch(ahead->ruleEntry);
-            prefetch(ahead->locations);
             if (useMessage) prefetch(ahead->shortMessage);
             ahead = ahead->next;
         }
@@ -56,16 +59,11 @@ std::size_t selectMarkers(Marker* first, ObjectKindSet& kinds, const FilterCrite
             if (!criteria) {
                 ++catchAll.useCount;
                 catchAll.used = 1;
-                selected[catchAllCode] = true;
+                selected |= catchAllBit;
             }
-            if (!selected[catchAllCode]) continue;
-        } else {
-            bool any = false;
-            for (std::int32_t i = 0; i < m->locationCount && !any; ++i) {
-                auto code = static_cast<std::uint32_t>(m->locations[i].kindCode);
-                any = code < ObjectKindSets::kMaxKinds && selected[code];
-            }
-            if (!any) continue;
+            if (!(selected & catchAllBit)) continue;
+        } else if (!(m->kindMask & selected)) {
+            continue;
         }
         std::int32_t on;
         switch (m->severity) {

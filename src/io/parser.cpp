@@ -384,12 +384,14 @@ void Parser::endMarker() {
                     m->severity >= 0;
     if (accepted) {
         const auto count = static_cast<std::int32_t>(locations_.size());
+        std::uint32_t kinds = 0;
         if (count > 0) {
             MarkerLocation* array = store_.arena().makeArray<MarkerLocation>(locations_.size());
             for (std::int32_t i = 0; i < count; ++i) {
                 const Group& g = locations_[static_cast<std::size_t>(i)];
                 MarkerLocation& loc = array[i];
                 loc.kindCode = static_cast<std::int16_t>(g.kindCode);
+                if (g.kindCode >= 0 && g.kindCode < 16) kinds |= 1u << g.kindCode;
                 loc.kindText = g.kindText;
                 loc.marker = m;
                 loc.position = i + 1;
@@ -407,6 +409,7 @@ void Parser::endMarker() {
             m->locations = array;
         }
         m->locationCount = count;
+        m->kindMask = static_cast<std::uint16_t>(kinds);
         m->deleted = 0;
         m->next = nullptr;
         if (lastAccepted_)

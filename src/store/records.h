@@ -34,7 +34,10 @@ struct Marker {
     const char* longMessage = nullptr;
     MarkerLocation* locations = nullptr;
     std::int32_t locationCount = -1;
-    std::int32_t deleted = 0;
+    std::int16_t deleted = 0;
+    // Bit k set: a location of kind code k (codes below 16). The filter tests
+    // the kinds by it without reading the locations.
+    std::uint16_t kindMask = 0;
     // Bytes of the short message before its first carriage return: what the
     // marker list shows of it.
     std::int32_t listLength = 0;
