@@ -10,6 +10,7 @@
 // allocation counts against the injection of store/alloc.h, so that the Nth
 // allocation of a load can be made to fail wherever it comes from.
 #include "api/library_state.h"
+#include "io/reader.h"
 #include "markers.h"
 #include "platform/headless/headless.h"
 #include "session/load.h"
@@ -167,7 +168,14 @@ class CountingSink : public MessageSink {
     void report(const char*, const char*) override { ++other; }
 };
 
-TEST(FaultInjection, EveryAllocationOfALoadCanFailCleanly) {
+// The read mode of the loads in a scope; the usual one afterwards.
+struct ReadModeScope {
+    explicit ReadModeScope(const ReadMode& mode) { setReadMode(mode); }
+    ~ReadModeScope() { setReadMode(ReadMode{}); }
+};
+
+void everyAllocationOfALoadCanFailCleanly(const ReadMode& readMode) {
+    const ReadModeScope mode(readMode);
     TempFile previous(smallFile());
     TempFile file(richFile());
 
@@ -219,6 +227,16 @@ TEST(FaultInjection, EveryAllocationOfALoadCanFailCleanly) {
         if (::testing::Test::HasFailure()) break;
     }
     EXPECT_GE(failedLoads, allocations);
+}
+
+TEST(FaultInjection, EveryAllocationOfALoadCanFailCleanly) {
+    everyAllocationOfALoadCanFailCleanly({ReadMode::Threads::One, 0});
+}
+
+// The same with the reader as large files have it: a second thread reads
+// ahead (here in small steps) and prepares the arenas' pages.
+TEST(FaultInjection, EveryAllocationOfALoadOnTwoThreadsCanFailCleanly) {
+    everyAllocationOfALoadCanFailCleanly({ReadMode::Threads::Two, 4096});
 }
 
 // The review ledger is read after the markers: an allocation that fails
