@@ -7,6 +7,8 @@
 
 #include "platform/driver.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <deque>
 #include <functional>
 #include <optional>
@@ -44,6 +46,19 @@ class ScriptedDriver : public PlatformDriver {
     }
 
     // --- For the backend, in place of the user
+    // A message box: recorded and written to standard error as one line
+    // ("Markers: TEXT"); it never waits, and answers OK.
+    int scriptedMessageBox(std::string_view text) {
+        messages_.emplace_back(text);
+        std::string line(text);
+        if (line.ends_with('\n')) line.pop_back();
+        if (line.ends_with('\r')) line.pop_back();
+        std::replace(line.begin(), line.end(), '\n', ' ');
+        std::replace(line.begin(), line.end(), '\r', ' ');
+        std::fprintf(stderr, "%s: %s\n", std::string(kMessageCaption).c_str(), line.c_str());
+        std::fflush(stderr);
+        return kIdOk;
+    }
     // A file dialog: recorded; the next scripted path of its kind, or Cancel.
     std::optional<std::string> scriptedFileDialog(bool save, const FileDialogArgs& args) {
         FileDialogRecord record;

@@ -511,15 +511,7 @@ std::unique_ptr<Window> HeadlessPlatform::createWindow(const CreateWindowArgs& a
 }
 
 int HeadlessPlatform::messageBox(std::string_view text) {
-    messages_.emplace_back(text);
-    std::string line(text);
-    if (line.ends_with('\n')) line.pop_back();
-    if (line.ends_with('\r')) line.pop_back();
-    std::replace(line.begin(), line.end(), '\n', ' ');
-    std::replace(line.begin(), line.end(), '\r', ' ');
-    std::fprintf(stderr, "%s: %s\n", std::string(kMessageCaption).c_str(), line.c_str());
-    std::fflush(stderr);
-    return kIdOk;
+    return scriptedMessageBox(text);
 }
 
 std::optional<std::string> HeadlessPlatform::openFileName(const FileDialogArgs& args) {

@@ -604,19 +604,7 @@ std::unique_ptr<Window> QtPlatform::createWindow(const CreateWindowArgs& args,
 }
 
 int QtPlatform::messageBox(std::string_view text) {
-    if (driven_) {
-        // Under the test driver a message box never waits: it is recorded
-        // and written as one line, as the headless backend does.
-        messages_.emplace_back(text);
-        std::string line(text);
-        if (line.ends_with('\n')) line.pop_back();
-        if (line.ends_with('\r')) line.pop_back();
-        std::replace(line.begin(), line.end(), '\n', ' ');
-        std::replace(line.begin(), line.end(), '\r', ' ');
-        std::fprintf(stderr, "%s: %s\n", std::string(kMessageCaption).c_str(), line.c_str());
-        std::fflush(stderr);
-        return kIdOk;
-    }
+    if (driven_) return scriptedMessageBox(text);
     QMessageBox box(QMessageBox::NoIcon, toQ(kMessageCaption), toQ(text), QMessageBox::Ok,
                     QApplication::activeWindow());
     box.setTextFormat(Qt::PlainText);

@@ -394,6 +394,8 @@ class Win32Window final : public Window, public WindowDriver {
     void applyClientSize(Size size);
     Win32Window* liveOwner() const;
     bool clickAt(HWND target, POINT point, bool twice);
+    // A click (twice: a double click) on a row of a list, scrolled into view.
+    bool clickRowOf(int listId, int row, bool twice);
 
     Win32Platform* platform_;
     const DialogTemplate& template_;

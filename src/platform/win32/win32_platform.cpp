@@ -84,19 +84,7 @@ std::unique_ptr<Window> Win32Platform::createWindow(const CreateWindowArgs& args
 }
 
 int Win32Platform::messageBox(std::string_view text) {
-    if (driven_) {
-        // Never waits: recorded and written as one line, as the headless
-        // backend does.
-        messages_.emplace_back(text);
-        std::string line(text);
-        if (line.ends_with('\n')) line.pop_back();
-        if (line.ends_with('\r')) line.pop_back();
-        std::replace(line.begin(), line.end(), '\n', ' ');
-        std::replace(line.begin(), line.end(), '\r', ' ');
-        std::fprintf(stderr, "%s: %s\n", std::string(kMessageCaption).c_str(), line.c_str());
-        std::fflush(stderr);
-        return kIdOk;
-    }
+    if (driven_) return scriptedMessageBox(text);
     MessageBoxA(GetActiveWindow(), std::string(text).c_str(), std::string(kMessageCaption).c_str(),
                 MB_OK);
     return kIdOk;

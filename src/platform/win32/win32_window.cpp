@@ -712,7 +712,7 @@ bool Win32Window::clickButton(int controlId) {
     return true;
 }
 
-bool Win32Window::clickRow(int listId, int row) {
+bool Win32Window::clickRowOf(int listId, int row, bool twice) {
     if (!targetCanAct(listId)) return false;
     Win32ControlBase* c = find(listId);
     POINT p{};
@@ -723,23 +723,16 @@ bool Win32Window::clickRow(int listId, int row) {
     } else {
         return false;
     }
-    clickAt(c->hwnd(), p, false);
+    clickAt(c->hwnd(), p, twice);
     return true;
 }
 
+bool Win32Window::clickRow(int listId, int row) {
+    return clickRowOf(listId, row, false);
+}
+
 bool Win32Window::doubleClickRow(int listId, int row) {
-    if (!targetCanAct(listId)) return false;
-    Win32ControlBase* c = find(listId);
-    POINT p{};
-    if (auto* list = dynamic_cast<Win32VirtualList*>(c)) {
-        if (!list->rowPoint(row, p)) return false;
-    } else if (auto* box = dynamic_cast<Win32ListBox*>(c)) {
-        if (!box->rowPoint(row, p)) return false;
-    } else {
-        return false;
-    }
-    clickAt(c->hwnd(), p, true);
-    return true;
+    return clickRowOf(listId, row, true);
 }
 
 bool Win32Window::selectComboRow(int comboId, int row) {
