@@ -1,24 +1,14 @@
 #include "filter/filter.h"
 
 #include "filter/regex.h"
+#include "store/bytes.h"
 
 namespace mkr {
-
-namespace {
-inline void prefetch(const void* p) {
-#if defined(__GNUC__) || defined(__clang__)
-    __builtin_prefetch(p);
-#else
-    (void)p;
-#endif
-}
-} // namespace
 
 std::size_t selectMarkers(Marker* first, ObjectKindSet& kinds, const FilterCriteria* criteria,
                           CompiledPattern& pattern, MessageSink& messages, std::span<Marker*> slots,
                           std::span<const std::uint8_t> ruleOn) {
     if (kinds.empty()) return 0;
-    // The kind selections, copied once, indexed by kind code.
     // The kind selections, copied once, as a mask of kind codes to test each
     // marker's kindMask against.
     static_assert(ObjectKindSets::kMaxKinds <= 16, "Marker::kindMask holds 16 kind codes");

@@ -3,6 +3,7 @@
 #include "io/tables.h"
 #include "os/file_write.h"
 #include "os/worker.h"
+#include "store/bytes.h"
 
 #include <charconv>
 #include <cstdint>
@@ -159,13 +160,6 @@ class LookAhead {
   private:
     static constexpr int kAhead = 8;
     const Marker* ahead_;
-    static void prefetch(const void* p) {
-#if defined(__GNUC__) || defined(__clang__)
-        __builtin_prefetch(p);
-#else
-        (void)p;
-#endif
-    }
 };
 
 } // namespace

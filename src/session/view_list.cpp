@@ -18,14 +18,6 @@ std::optional<std::string_view> ruleNameOf(const char* text) {
 
 namespace {
 
-inline void prefetch(const void* p) {
-#if defined(__GNUC__) || defined(__clang__)
-    __builtin_prefetch(p);
-#else
-    (void)p;
-#endif
-}
-
 // The rule names seen so far, by name: open addressing over a hash of the
 // name, so that each marker costs one short hash and, mostly, one probe.
 class RuleIndex {

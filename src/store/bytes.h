@@ -1,6 +1,7 @@
 // Byte searches and comparisons for the reader's hot paths: the scanner looks
 // for a few bytes at once, or for a sentinel text, in one pass over the input,
-// and the string pool compares short texts without a library call. Each has a
+// and the string pool compares short texts without a library call (and walks
+// over records ask for what lies far apart ahead of need). Each has a
 // portable form; SSE2 (every x86-64 processor) makes the searches 16 bytes at a
 // time.
 #pragma once
@@ -24,6 +25,17 @@ template <class T> T load(const char* p) {
     return v;
 }
 } // namespace detail
+
+// Asks for the cache line at p ahead of need (walks over records whose
+// texts and neighbours lie far apart); nothing where the compiler has no
+// such hint.
+inline void prefetch(const void* p) {
+#if defined(__GNUC__) || defined(__clang__)
+    __builtin_prefetch(p);
+#else
+    (void)p;
+#endif
+}
 
 // Whether the n bytes at a and b are equal (n small: keywords, pooled names).
 // Short tails are compared as two overlapping words instead of byte by byte.
