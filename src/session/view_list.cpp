@@ -73,10 +73,6 @@ class RuleIndex {
     }
 };
 
-} // namespace
-
-namespace {
-
 // A rule entry with what sorting it compares: the first eight bytes of its
 // name as one big-endian word (zero-padded, so that a shorter name sorts
 // first), then the whole name. Most comparisons end at the word, and none
