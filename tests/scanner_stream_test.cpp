@@ -95,14 +95,31 @@ class LendingSource : public ScanSource {
     }
 };
 
-// Every token as text: code, value, line and position; the raw modes are
-// switched on after long_msg and canonical_name, as the parser does.
-std::vector<std::string> scanAll(Scanner& s) {
+// Every token as text: code, value, line and position (a "(" without them:
+// the parser's steps read it together with the keyword after it); the raw
+// modes are switched on after long_msg and canonical_name, as the parser does.
+// With parserSteps the tokens are read as the parser reads them: a "(" and a
+// keyword in one step, the value after a keyword and the ")" after a value by
+// their shorter steps.
+std::vector<std::string> scanAll(Scanner& s, bool parserSteps = false) {
     std::vector<std::string> out;
+    int previous = kTokenOpen;
     for (int guard = 0; guard < 1000000; ++guard) {
-        int t = s.next();
-        std::string item = std::to_string(t) + " line " + std::to_string(s.line()) + " at " +
-                           std::to_string(s.position());
+        int t = 0;
+        if (parserSteps) {
+            if (previous >= kTokenMarkerFile && previous <= kTokenEndingCharacterPosition) {
+                t = s.nextValue();
+            } else if ((previous == kTokenString || previous == kTokenInteger) && s.closeHere()) {
+                t = kTokenClose;
+            } else if (int keyword = s.openKeyword()) {
+                out.push_back(std::to_string(kTokenOpen));
+                t = keyword;
+            }
+        }
+        if (!t) t = s.next();
+        std::string item = std::to_string(t);
+        if (t != kTokenOpen)
+            item += " line " + std::to_string(s.line()) + " at " + std::to_string(s.position());
         if (t == kTokenString)
             item += " s:" + std::string(s.stringValue) + " size " + std::to_string(s.stringSize);
         if (t == kTokenInteger) item += " i:" + std::to_string(s.integerValue);
@@ -114,6 +131,7 @@ std::vector<std::string> scanAll(Scanner& s) {
         s.mode = t == kTokenLongMsg         ? StringMode::LongMessage
                  : t == kTokenCanonicalName ? StringMode::CanonicalName
                                             : StringMode::Normal;
+        previous = t;
     }
     return out;
 }
@@ -126,14 +144,15 @@ std::vector<std::string> scanInMemory(const std::string& text) {
 }
 
 std::vector<std::string> scanInSteps(const std::string& text, std::vector<std::size_t> pieces,
-                                     std::uint64_t sizeHint, std::size_t readStep, int lend = 0) {
+                                     std::uint64_t sizeHint, std::size_t readStep, int lend = 0,
+                                     bool parserSteps = false) {
     Arena arena;
     StringPool pool(arena);
     PieceSource copying(text, pieces);
     LendingSource lending(text, pieces, lend == 2);
     Scanner s(lend ? static_cast<ScanSource&>(lending) : copying, sizeHint, pool, nullptr,
               readStep);
-    return scanAll(s);
+    return scanAll(s, parserSteps);
 }
 
 void expectSameInSteps(const std::string& text, const std::string& name) {
@@ -157,10 +176,16 @@ void expectSameInSteps(const std::string& text, const std::string& name) {
         {{5000, 900}, text.size(), 0, 2},
     };
     for (const Way& w : ways) {
-        EXPECT_EQ(scanInSteps(text, w.pieces, w.sizeHint, w.readStep, w.lend), expected)
-            << name << ", pieces of " << w.pieces[0] << ", size hint " << w.sizeHint
-            << (w.lend ? ", lent" : "");
+        for (bool parserSteps : {false, true})
+            EXPECT_EQ(scanInSteps(text, w.pieces, w.sizeHint, w.readStep, w.lend, parserSteps),
+                      expected)
+                << name << ", pieces of " << w.pieces[0] << ", size hint " << w.sizeHint
+                << (w.lend ? ", lent" : "") << (parserSteps ? ", the parser's steps" : "");
     }
+    Arena arena;
+    StringPool pool(arena);
+    Scanner whole(text.data(), text.size(), pool);
+    EXPECT_EQ(scanAll(whole, true), expected) << name << ", the parser's steps in memory";
 }
 
 std::string padding(std::size_t n) {

@@ -1,5 +1,6 @@
-// The string pool, the arena and the object-kind sets.
+// The string pool, the arena, the object-kind sets and the byte searches.
 #include "store/arena.h"
+#include "store/bytes.h"
 #include "store/object_kinds.h"
 #include "store/string_pool.h"
 
@@ -89,6 +90,26 @@ TEST(Arena, AlignmentZeroFillAndLargeRequests) {
     }
     arena.release();
     EXPECT_EQ(arena.bytesReserved(), 0u);
+}
+
+// A search that may read past its range finds nothing there, at any length
+// and alignment, with or without readable bytes after the range.
+TEST(Bytes, FindFirstOfWithinStopsAtItsRange) {
+    std::string text(96, 'x');
+    for (std::size_t start = 0; start < 16; ++start)
+        for (std::size_t length = 0; length <= 40; ++length) {
+            for (std::size_t readable : {length, length + 1, length + 40}) {
+                for (std::size_t at = 0; at <= length; ++at) {
+                    std::string t = text;
+                    if (at < length) t[start + at] = '\0';
+                    t[start + length] = '"'; // right after the range: never found
+                    const char* q = t.data() + start;
+                    EXPECT_EQ(findFirstOfWithin(q, q + length, q + readable, '\0', '"', '\\') - q,
+                              static_cast<std::ptrdiff_t>(at))
+                        << "start " << start << ", length " << length << ", zero at " << at;
+                }
+            }
+        }
 }
 
 TEST(ObjectKindSets, SizesNamesAndCatchAll) {

@@ -13,7 +13,7 @@ namespace mkr {
 // again.
 MKR_INLINE void Parser::expectString(StringStore storage) {
     scanner_.storage = storage;
-    expect(kTokenString);
+    expectValue(kTokenString);
     scanner_.storage = StringStore::Pooled;
 }
 
@@ -132,14 +132,14 @@ void Parser::parseMarkerField(const int token) {
         }
         break;
     case kTokenErrorNum:
-        expect(kTokenInteger);
+        expectValue(kTokenInteger);
         if (marker_->errorNumber < 0)
             marker_->errorNumber = scanner_.integerValue;
         else
             reportDuplicate("Error Number");
         break;
     case kTokenSeverity:
-        expect(kTokenInteger);
+        expectValue(kTokenInteger);
         if (marker_->severity < 0)
             marker_->severity = scanner_.integerValue;
         else
@@ -176,7 +176,7 @@ void Parser::parseMarkerField(const int token) {
     default:
         syntaxError(token);
     }
-    expect(kTokenClose);
+    expectClose();
 }
 
 // location-group -> '(' location-field-group { location-field-group } ')'
@@ -196,7 +196,7 @@ void Parser::parseLocationField(const int token) {
     switch (token) {
     case kTokenObjectKind:
     case kTokenLocalSymbol:
-        expect(kTokenString);
+        expectValue(kTokenString);
         if (!validSoFar()) {
             group_.invalid = true;
             break;
@@ -221,7 +221,7 @@ void Parser::parseLocationField(const int token) {
         break;
     case kTokenParentCanonicalName:
     case kTokenDrawingName:
-        expect(kTokenString);
+        expectValue(kTokenString);
         scanner_.mode = StringMode::Normal;
         if (!validSoFar())
             group_.invalid = true;
@@ -231,7 +231,7 @@ void Parser::parseLocationField(const int token) {
             group_.drawingName = scanner_.stringValue;
         break;
     case kTokenFileName:
-        expect(kTokenString);
+        expectValue(kTokenString);
         if (validSoFar()) {
             group_.fileName = scanner_.stringValue;
             group_.sourceLine = true;
@@ -242,7 +242,7 @@ void Parser::parseLocationField(const int token) {
     case kTokenLineNumber:
     case kTokenStartingCharacterPosition:
     case kTokenEndingCharacterPosition:
-        expect(kTokenInteger);
+        expectValue(kTokenInteger);
         if (!validSoFar()) {
             group_.invalid = true;
         } else if (token == kTokenLineNumber) {
@@ -257,7 +257,7 @@ void Parser::parseLocationField(const int token) {
     default:
         syntaxError(token);
     }
-    expect(kTokenClose);
+    expectClose();
 }
 
 void Parser::reportDuplicate(const char* displayName) {

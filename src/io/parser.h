@@ -97,6 +97,16 @@ class Parser {
         int found = take();
         if (found != token) syntaxError(found);
     }
+    // The value of a field, after its keyword, and the ")" that ends the
+    // field: as expect reads them, with the scanner's shorter steps for the
+    // usual layout.
+    MKR_INLINE void expectValue(int token) {
+        int found = lookahead_ == -2 ? scanner_.nextValue() : take();
+        if (found != token) syntaxError(found);
+    }
+    MKR_INLINE void expectClose() {
+        if (lookahead_ != -2 || !scanner_.closeHere()) expect(kTokenClose);
+    }
     // The start of a field group: when the next token is "(", reads it and
     // answers the token after it (mostly the field's keyword, which the
     // scanner then reads in the same step); otherwise reads nothing and

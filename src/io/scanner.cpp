@@ -50,9 +50,6 @@ inline bool isDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
-// Returned by the string readers when the string may run past what is in view.
-constexpr int kNeedInput = -2;
-
 } // namespace
 
 Scanner::Scanner(ScanSource& source, std::uint64_t sizeHint, StringPool& pool, Arena* copies,
@@ -403,7 +400,7 @@ int Scanner::readRawString(std::size_t start, RawSearch& search) {
     if (!quote) return fail(ScanError::UnterminatedString, start - 1);
     pos_ = static_cast<std::size_t>(quote + 1 - data_);
     // A zero byte ends the value (a canonical name is short: looked for here).
-    if (mayHoldZero) quote = findFirstOf(p, quote, '\0', '\0', '\0');
+    if (mayHoldZero) quote = findFirstOfWithin(p, quote, end, '\0', '\0', '\0');
     return finishString(p, static_cast<std::size_t>(quote - p), false, false);
 }
 

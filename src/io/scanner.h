@@ -163,20 +163,26 @@ inline constexpr FirstLetterIndex kByFirstLetter = [] {
     return index;
 }();
 
-// The first eight bytes of each keyword (fewer for shorter ones) as one word,
-// and the mask of the bytes that count, so that a keyword is mostly told by
-// one comparison of a word of the input.
+// Each keyword as up to four words of eight bytes (the bytes after its end
+// masked off), so that a keyword is told by comparing words of the input: the
+// first word mostly decides.
 struct KeywordWords {
-    std::uint64_t word[std::size(kKeywords)];
-    std::uint64_t mask[std::size(kKeywords)];
+    static constexpr std::size_t kWords = 4; // the longest keyword has 27 bytes
+    std::uint64_t word[std::size(kKeywords)][kWords];
+    std::uint64_t mask[std::size(kKeywords)][kWords];
+    unsigned char count[std::size(kKeywords)]; // words that hold some of the keyword
 };
 inline constexpr KeywordWords kKeywordWords = [] {
     KeywordWords w{};
     for (std::size_t i = 0; i < std::size(kKeywords); ++i) {
-        for (unsigned b = 0; b < 8 && b < kKeywords[i].length; ++b) {
-            const unsigned shift = std::endian::native == std::endian::little ? 8 * b : 56 - 8 * b;
-            w.word[i] |= std::uint64_t(static_cast<unsigned char>(kKeywords[i].text[b])) << shift;
-            w.mask[i] |= std::uint64_t(0xFF) << shift;
+        if (kKeywords[i].length > 8 * KeywordWords::kWords) throw "a keyword is too long";
+        w.count[i] = static_cast<unsigned char>((kKeywords[i].length + 7) / 8);
+        for (unsigned b = 0; b < kKeywords[i].length; ++b) {
+            const unsigned shift =
+                std::endian::native == std::endian::little ? 8 * (b % 8) : 56 - 8 * (b % 8);
+            w.word[i][b / 8] |= std::uint64_t(static_cast<unsigned char>(kKeywords[i].text[b]))
+                                << shift;
+            w.mask[i][b / 8] |= std::uint64_t(0xFF) << shift;
         }
     }
     return w;
@@ -216,8 +222,7 @@ class Scanner {
         if (p < fastLimit_) {
             char c = data_[p];
             if (c == ' ' || c == '\n') {
-                p = static_cast<std::size_t>(skipBlanks(data_ + p + 1, data_ + size_) - data_);
-                pos_ = p;
+                p = skipBlanksFrom(p);
                 if (p >= fastLimit_) return nextToken();
                 c = data_[p];
             }
@@ -249,6 +254,27 @@ class Scanner {
         return nextToken();
     }
 
+    // The token after a field's keyword: mostly a blank and then a string,
+    // read here without the general steps; anything else as next() reads it.
+    MKR_INLINE int nextValue() {
+        const std::size_t p = pos_;
+        if (p + 1 < fastLimit_ && data_[p] == ' ' && data_[p + 1] == '"' &&
+            mode == StringMode::Normal) {
+            pos_ = p + 1;
+            int token = readNormalString(p + 2);
+            return token != kNeedInput ? token : readString();
+        }
+        return next();
+    }
+
+    // A ")" at the next byte: reads it and answers true; otherwise reads
+    // nothing and answers false.
+    MKR_INLINE bool closeHere() {
+        if (pos_ >= fastLimit_ || data_[pos_] != ')') return false;
+        ++pos_;
+        return true;
+    }
+
     // A "(" (after blanks and line feeds) directly followed by a keyword:
     // reads both and answers the keyword's token. Otherwise answers 0 and
     // reads no token (next() then reads the same tokens as before).
@@ -256,6 +282,7 @@ class Scanner {
         std::size_t p = pos_;
         if (p >= fastLimit_) return 0;
         if (data_[p] == ' ' || data_[p] == '\n') {
+            // A line feed and the indent: mostly more than one blank.
             p = static_cast<std::size_t>(skipBlanks(data_ + p + 1, data_ + size_) - data_);
             pos_ = p;
         }
@@ -309,6 +336,18 @@ class Scanner {
     mutable std::size_t countedTo_ = 0;
     mutable std::int64_t linesBefore_ = 0;
 
+    // Moves past the blank at p and those after it; answers the new position.
+    MKR_INLINE std::size_t skipBlanksFrom(std::size_t p) {
+        // Mostly a single blank: the byte after it is looked at first.
+        if (p + 1 < fastLimit_ && data_[p + 1] != ' ' && data_[p + 1] != '\n')
+            ++p;
+        else
+            p = static_cast<std::size_t>(skipBlanks(data_ + p + 1, data_ + size_) - data_);
+        pos_ = p;
+        return p;
+    }
+    // Returned by the string readers when the string may run past what is in view.
+    static constexpr int kNeedInput = -2;
     int fail(ScanError e, std::size_t at);
     // Keeps the bytes from keep on and reads more input after them: a step,
     // or as much as the buffer holds (whole), growing the buffer when the
@@ -340,17 +379,20 @@ class Scanner {
         const signed char* k = scan::kByFirstLetter.list[static_cast<unsigned char>(data_[p])];
         if (*k < 0) return 0;
         const std::size_t left = size_ - p;
-        if (left >= 8) {
-            std::uint64_t word;
-            std::memcpy(&word, data_ + p, 8);
+        if (left >= 8 * scan::KeywordWords::kWords) {
+            const std::uint64_t first = detail::load<std::uint64_t>(data_ + p);
             for (; *k >= 0; ++k) {
-                const scan::Keyword& kw = scan::kKeywords[*k];
-                if ((word & scan::kKeywordWords.mask[*k]) == scan::kKeywordWords.word[*k] &&
-                    kw.length <= left &&
-                    (kw.length <= 8 || sameBytes(data_ + p + 8, kw.text + 8, kw.length - 8u))) {
-                    pos_ = p + kw.length;
-                    return kw.token;
-                }
+                const std::uint64_t* word = scan::kKeywordWords.word[*k];
+                const std::uint64_t* mask = scan::kKeywordWords.mask[*k];
+                if ((first & mask[0]) != word[0]) continue;
+                const unsigned count = scan::kKeywordWords.count[*k];
+                unsigned i = 1;
+                while (i < count &&
+                       (detail::load<std::uint64_t>(data_ + p + 8 * i) & mask[i]) == word[i])
+                    ++i;
+                if (i < count) continue;
+                pos_ = p + scan::kKeywords[*k].length;
+                return scan::kKeywords[*k].token;
             }
             return 0;
         }

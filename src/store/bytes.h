@@ -86,7 +86,34 @@ inline const char* skipBlanks(const char* p, const char* end) {
     return p;
 }
 
-// The first byte in [p, end) equal to a, b or c; end when there is none.
+// The first byte in [p, stop) equal to a, b or c; stop when there is none.
+// The bytes of [stop, readable) may be read too (never matched), so that a
+// short range takes one step of sixteen bytes where the input goes on.
+inline const char* findFirstOfWithin(const char* p, const char* stop, const char* readable, char a,
+                                     char b, char c) {
+#if MKR_HAVE_SSE2
+    const __m128i va = _mm_set1_epi8(a), vb = _mm_set1_epi8(b), vc = _mm_set1_epi8(c);
+    // Blocks of sixteen that begin before stop and end by readable.
+    const char* last = readable - p >= 16 ? std::min(stop, readable - 15) : p;
+    for (; p < last; p += 16) {
+        __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, va), _mm_cmpeq_epi8(x, vb)),
+                                   _mm_cmpeq_epi8(x, vc));
+        if (unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hit))) {
+            const char* found = p + detail::lowestBit(mask);
+            return found < stop ? found : stop;
+        }
+    }
+#else
+    (void)readable;
+#endif
+    for (; p < stop; ++p)
+        if (*p == a || *p == b || *p == c) return p;
+    return stop;
+}
+
+// The first byte in [p, end) equal to a, b or c; end when there is none. (The
+// loop of findFirstOfWithin without its two bounds: the string readers' search.)
 inline const char* findFirstOf(const char* p, const char* end, char a, char b, char c) {
 #if MKR_HAVE_SSE2
     const __m128i va = _mm_set1_epi8(a), vb = _mm_set1_epi8(b), vc = _mm_set1_epi8(c);
