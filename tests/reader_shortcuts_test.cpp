@@ -120,13 +120,17 @@ TEST(ReaderShortcuts, SourceFilesAndTheirLines) {
     EXPECT_EQ(third->locations[2].sourceLine->lineNumber, 7);
 }
 
+// Files named again and again beside a thousand named once or twice: the
+// names are looked up together at the end of the read, while the pool's index
+// grows under them.
 TEST(ReaderShortcuts, ManyLinesInManyFiles) {
     std::string markers;
     std::map<std::string, std::vector<int>> expected;
-    for (int m = 0; m < 300; ++m) {
+    for (int m = 0; m < 700; ++m) {
         std::string groups;
         for (int k = 0; k < 3; ++k) {
-            std::string file = std::string("f") + std::to_string((m * 7 + k) % 13) + ".v";
+            std::string file = k == 1 ? "rtl/unit_" + std::to_string(m % 500) + "/top.v"
+                                      : std::string("f") + std::to_string((m * 7 + k) % 13) + ".v";
             groups += sourceLocation(file, m * 10 + k);
             expected[file].push_back(m * 10 + k);
         }

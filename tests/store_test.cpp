@@ -13,20 +13,23 @@
 namespace mkr {
 namespace {
 
-TEST(StringPool, HashAndScrambling) {
-    EXPECT_EQ(hashText("", 0), 1u);
-    EXPECT_EQ(hashText("a", 1), 257u + 'a');
-    EXPECT_EQ(hashText("ab", 2), (257u + 'a') * 257u + 'b');
-    // The four-at-a-time form must equal the plain definition, bytes above 127 included.
-    const std::string text = "Ombrel\xff\x80/top/u1#12/x";
-    std::uint32_t h = 1;
-    for (unsigned char c : text)
-        h = h * 257u + c;
-    EXPECT_EQ(hashText(text.data(), text.size()), h);
-
-    EXPECT_EQ(scrambleKey(0x9E3D815Fu), 0u);
-    // x = 0x04030201: bytes b2 b1 b3 b0 from the lowest up, then nibbles swapped.
-    EXPECT_EQ(scrambleKey(0x9E3D815Fu ^ 0x04030201u), 0x10402030u);
+// The index key depends on every byte (a key that missed some would put
+// texts that differ only there on one chain of the index), on the size, and
+// not on anything after the text.
+TEST(StringPool, TheKeyReadsEveryByte) {
+    std::string text(80, 'a');
+    for (std::size_t size = 1; size <= 64; ++size) {
+        const std::uint32_t key = internKey(text.data(), size);
+        EXPECT_NE(internKey(text.data(), size - 1), key) << "size " << size;
+        for (std::size_t at = 0; at < size; ++at) {
+            std::string other = text;
+            other[at] = '\xff';
+            EXPECT_NE(internKey(other.data(), size), key) << "size " << size << ", byte " << at;
+        }
+        std::string longer = text;
+        longer[size] = 'b';
+        EXPECT_EQ(internKey(longer.data(), size), key) << "size " << size;
+    }
 }
 
 TEST(StringPool, EqualTextsShareOneCopy) {
@@ -49,7 +52,7 @@ TEST(StringPool, TextsWithTheSameHashStayApart) {
     for (int i = 0; first.empty(); ++i) {
         std::string s = std::to_string(i);
         s.insert(s.begin(), 'k');
-        auto [it, fresh] = seen.try_emplace(hashText(s.data(), s.size()), s);
+        auto [it, fresh] = seen.try_emplace(internKey(s.data(), s.size()), s);
         if (!fresh) {
             first = it->second;
             second = s;

@@ -57,6 +57,7 @@ void Parser::syntaxError(int token) {
 }
 
 bool Parser::parse() {
+    scanner_.keptIn = &store_.keptNames();
     bool ok = true;
     try {
         parseFile();
@@ -231,9 +232,11 @@ void Parser::parseLocationField(const int token) {
             group_.drawingName = scanner_.stringValue;
         break;
     case kTokenFileName:
-        expectValue(kTokenString);
+        // Kept aside, and looked up with the other names when the read ends.
+        expectString(StringStore::Kept);
         if (validSoFar()) {
             group_.fileName = scanner_.stringValue;
+            group_.fileNameSize = spelledSize();
             group_.sourceLine = true;
         } else {
             group_.invalid = true;
@@ -397,7 +400,7 @@ void Parser::endMarker() {
                 loc.position = i + 1;
                 if (g.sourceLine) {
                     loc.isDesignObject = 0;
-                    store_.addSourceLine(store_.sourceFileNamed(g.fileName), &loc, g.lineNumber,
+                    store_.addSourceLine(g.fileName, g.fileNameSize, &loc, g.lineNumber,
                                          g.startPosition, g.endPosition);
                 } else {
                     loc.isDesignObject = 1;

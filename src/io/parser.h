@@ -44,7 +44,8 @@ class Parser {
         const char* canonicalName = nullptr;
         const char* parentCanonicalName = nullptr;
         const char* drawingName = nullptr;
-        const char* fileName = nullptr;
+        const char* fileName = nullptr; // kept in the store's keptNames()
+        std::size_t fileNameSize = 0;
         std::int32_t lineNumber = -1;
         std::int32_t startPosition = -1;
         std::int32_t endPosition = -1;

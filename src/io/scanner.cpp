@@ -300,6 +300,9 @@ MKR_INLINE int Scanner::finishString(const char* text, std::size_t size, bool sc
     case StringStore::Copied:
         stringValue = copies_.copyText(text, size);
         break;
+    case StringStore::Kept:
+        stringValue = keptIn->copyText(text, size);
+        break;
     case StringStore::Transient:
         if (scratch)
             scratch_.resize(size);

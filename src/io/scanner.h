@@ -69,6 +69,8 @@ enum class StringStore {
     Pooled,    // interned in the string pool: texts that recur (kinds, names, files)
     Copied,    // a copy of its own in the pool's arena: texts that rarely recur
                // (messages, canonical names), which interning would only slow down
+    Kept,      // a copy in the arena keptIn names: texts that are looked up once the
+               // file is read (source file names)
     Transient, // scratch space, valid until the next string: values that are only
                // compared (tool, class)
 };
@@ -292,6 +294,7 @@ class Scanner {
 
     StringMode mode = StringMode::Normal;
     StringStore storage = StringStore::Pooled;
+    Arena* keptIn = nullptr; // for StringStore::Kept
     std::int32_t integerValue = 0;
     const char* stringValue = nullptr; // kept as `storage` said when it was read
     std::int32_t stringSize = 0;       // bytes including the terminating zero

@@ -1,6 +1,7 @@
 #include "store/marker_store.h"
 
 #include "store/alloc.h"
+#include "store/bytes.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -51,8 +52,9 @@ SourceFile* MarkerStore::sourceFileByText(const char* name) {
     }
 }
 
-void MarkerStore::addSourceLine(SourceFile* file, MarkerLocation* location, std::int32_t lineNumber,
-                                std::int32_t startPosition, std::int32_t endPosition) {
+void MarkerStore::addSourceLine(const char* name, std::size_t nameSize, MarkerLocation* location,
+                                std::int32_t lineNumber, std::int32_t startPosition,
+                                std::int32_t endPosition) {
     if (!pendingLast_ || pendingLast_->count == PendingChunk::kSize) {
         auto* chunk = new (pendingArena_.allocateRaw(sizeof(PendingChunk), alignof(PendingChunk)))
             PendingChunk;
@@ -62,19 +64,60 @@ void MarkerStore::addSourceLine(SourceFile* file, MarkerLocation* location, std:
             pendingFirst_ = chunk;
         pendingLast_ = chunk;
     }
-    pendingLast_->lines[pendingLast_->count++] =
-        PendingLine{SourceLine{lineNumber, startPosition, endPosition, location}, file};
-    location->sourceFile = file;
+    PendingLine& entry = pendingLast_->lines[pendingLast_->count++];
+    entry.lineNumber = lineNumber;
+    entry.startPosition = startPosition;
+    entry.endPosition = endPosition;
+    entry.nameSize = static_cast<std::uint32_t>(std::min<std::size_t>(nameSize, UINT32_MAX));
+    entry.location = location;
+    entry.name = name;
+    location->sourceFile = nullptr;
     location->sourceLine = nullptr;
+}
+
+void MarkerStore::findPendingFiles() {
+    // Each entry's lookup goes through four steps, kStep entries apart: the
+    // index slot is asked for, then the pooled text it points to, then the
+    // file record kept beside that text, and then the lookup is made, with
+    // all of these in the cache. In the order of the entries, so the files
+    // are made in the order in which their names first came.
+    constexpr std::size_t kStep = 4, kRing = 16; // kRing > 3 * kStep, a power of two
+    StringPool::Ahead ahead[kRing];
+    for (PendingChunk* c = pendingFirst_; c; c = c->next) {
+        PendingLine* lines = c->lines;
+        const std::size_t n = c->count;
+        for (std::size_t i = 0; i < n + 3 * kStep; ++i) {
+            if (i >= 3 * kStep) {
+                const std::size_t j = i - 3 * kStep;
+                PendingLine& p = lines[j];
+                SourceFile* file =
+                    sourceFileNamed(pool_.finishIntern(p.name, p.nameSize, ahead[j % kRing]));
+                p.file = file;
+                p.location->sourceFile = file;
+            }
+            if (i >= 2 * kStep && i - 2 * kStep < n)
+                if (const char* text = pool_.candidate(ahead[(i - 2 * kStep) % kRing]))
+                    if (void* file = StringPool::userSlot(text)) prefetch(file);
+            if (i >= kStep && i - kStep < n) pool_.advanceIntern(ahead[(i - kStep) % kRing]);
+            if (i < n) {
+                ahead[i % kRing] = pool_.beginIntern(lines[i].name, lines[i].nameSize);
+                prefetch(lines[i].location);
+            }
+        }
+    }
 }
 
 void MarkerStore::finishSourceLines() {
     if (!pendingFirst_) return;
+    findPendingFiles();
     // Count the new entries of each file, then give each file one array of
     // its final size and fill it in the order of addition.
+    constexpr std::size_t kAhead = 8;
     for (const PendingChunk* c = pendingFirst_; c; c = c->next)
-        for (std::size_t i = 0; i < c->count; ++i)
+        for (std::size_t i = 0; i < c->count; ++i) {
+            if (i + kAhead < c->count) prefetch(c->lines[i + kAhead].file);
             ++c->lines[i].file->capacity;
+        }
     for (SourceFile* f = sourceFiles; f; f = f->next) {
         if (f->capacity == f->lineCount) continue;
         // From the records' arena, whose pages the reader's worker prepares,
@@ -89,10 +132,16 @@ void MarkerStore::finishSourceLines() {
     }
     for (const PendingChunk* c = pendingFirst_; c; c = c->next) {
         for (std::size_t i = 0; i < c->count; ++i) {
+            // The file record two steps ahead, then the place in its array.
+            if (i + 2 * kAhead < c->count) prefetch(c->lines[i + 2 * kAhead].file);
+            if (i + kAhead < c->count) {
+                const SourceFile* f = c->lines[i + kAhead].file;
+                prefetch(f->lines + f->lineCount);
+            }
             const PendingLine& p = c->lines[i];
             SourceLine& line = p.file->lines[p.file->lineCount++];
-            line = p.line;
-            line.location->sourceLine = &line;
+            line = SourceLine{p.lineNumber, p.startPosition, p.endPosition, p.location};
+            p.location->sourceLine = &line;
         }
     }
     dropPendingLines();

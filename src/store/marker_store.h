@@ -45,15 +45,22 @@ class MarkerStore {
     // sourceFiles when new. name is a text from pool().intern(): the file is
     // kept in its user slot.
     SourceFile* sourceFileNamed(const char* name);
-    // Adds a line entry for location to file (location->sourceFile is set at
-    // once). The entries are put into the files' lines arrays, in the order in
-    // which they were added, by finishSourceLines, which also sets each
-    // location's sourceLine: building each array once, at its final size,
-    // spares moving arrays and re-pointing locations all over memory.
-    void addSourceLine(SourceFile* file, MarkerLocation* location, std::int32_t lineNumber,
-                       std::int32_t startPosition, std::int32_t endPosition);
-    // Builds the lines arrays of the entries added since the last call. The
-    // parser runs it at the end of every parse.
+    // Where a read keeps the names of source files as the locations name
+    // them (a scanner's StringStore::Kept), until finishSourceLines.
+    Arena& keptNames() { return pendingArena_; }
+    // Adds a line entry for location in the file named by the size bytes at
+    // name (kept in keptNames()). finishSourceLines finds the files
+    // (location->sourceFile) and puts the entries into their lines arrays,
+    // in the order in which they were added, and sets each location's
+    // sourceLine: the names of many entries are looked up together, so that
+    // their cache misses overlap, and each array is built once, at its final
+    // size, which spares moving arrays and re-pointing locations all over
+    // memory.
+    void addSourceLine(const char* name, std::size_t nameSize, MarkerLocation* location,
+                       std::int32_t lineNumber, std::int32_t startPosition,
+                       std::int32_t endPosition);
+    // Finishes the entries added since the last call. The parser runs it at
+    // the end of every parse.
     void finishSourceLines();
 
     // Releases every record, text and source file; firstMarker becomes none.
@@ -87,10 +94,16 @@ class MarkerStore {
     Marker* freeMarkers_ = nullptr;
     std::unordered_map<std::string_view, SourceFile*> filesByName_;
     // Line entries added and not yet in their files' arrays, in chunks cut
-    // from an arena of their own that finishSourceLines gives back whole.
+    // from an arena of their own (with the kept names) that
+    // finishSourceLines gives back whole.
     struct PendingLine {
-        SourceLine line;
-        SourceFile* file;
+        std::int32_t lineNumber, startPosition, endPosition;
+        std::uint32_t nameSize;
+        MarkerLocation* location;
+        union {
+            const char* name; // in keptNames(), until the file is found
+            SourceFile* file;
+        };
     };
     struct PendingChunk {
         static constexpr std::size_t kSize = 1024;
@@ -102,6 +115,8 @@ class MarkerStore {
     PendingChunk* pendingFirst_ = nullptr;
     PendingChunk* pendingLast_ = nullptr;
     void dropPendingLines() noexcept;
+    // Sets every pending entry's file (and its location's sourceFile).
+    void findPendingFiles();
 
     SourceFile* sourceFileByText(const char* name);
 };

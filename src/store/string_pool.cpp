@@ -8,25 +8,29 @@
 
 namespace mkr {
 
-std::uint32_t hashText(const char* text, std::size_t size) {
-    const auto* p = reinterpret_cast<const unsigned char*>(text);
-    std::uint32_t h = 1;
-    std::size_t i = 0;
-    // Four bytes per step: h*257^4 + c0*257^3 + c1*257^2 + c2*257 + c3, which is
-    // the same value as four single steps, with a shorter dependency chain.
-    constexpr std::uint32_t k1 = 257u, k2 = k1 * k1, k3 = k2 * k1, k4 = k3 * k1;
-    for (; i + 4 <= size; i += 4)
-        h = h * k4 + p[i] * k3 + p[i + 1] * k2 + p[i + 2] * k1 + p[i + 3];
-    for (; i < size; ++i)
-        h = h * 257u + p[i];
-    return h;
-}
-
-std::uint32_t scrambleKey(std::uint32_t key) {
-    std::uint32_t x = key ^ 0x9E3D815Fu;
-    std::uint32_t b0 = x & 0xFF, b1 = (x >> 8) & 0xFF, b2 = (x >> 16) & 0xFF, b3 = x >> 24;
-    std::uint32_t r = b2 | (b1 << 8) | (b3 << 16) | (b0 << 24);
-    return ((r & 0x0F0F0F0Fu) << 4) | ((r & 0xF0F0F0F0u) >> 4);
+std::uint32_t internKey(const char* text, std::size_t size) {
+    using detail::load;
+    constexpr std::uint64_t kMix = 0xC2B2AE3D27D4EB4Full;
+    auto mix = [](std::uint64_t h, std::uint64_t word) {
+        h = (h ^ word) * kMix;
+        return h ^ (h >> 29);
+    };
+    std::uint64_t h = (size + 1) * 0x9E3779B97F4A7C15ull;
+    if (size >= 8) {
+        std::size_t i = 0;
+        for (; i + 8 <= size; i += 8)
+            h = mix(h, load<std::uint64_t>(text + i));
+        // The last bytes as the word that ends the text (the size tells the
+        // overlap apart).
+        if (i < size) h = mix(h, load<std::uint64_t>(text + size - 8));
+    } else if (size >= 4) {
+        h = mix(h, load<std::uint32_t>(text) | std::uint64_t(load<std::uint32_t>(text + size - 4))
+                                                   << 32);
+    } else if (size > 0) {
+        const auto* p = reinterpret_cast<const unsigned char*>(text);
+        h = mix(h, p[0] | std::uint64_t(p[size / 2]) << 8 | std::uint64_t(p[size - 1]) << 16);
+    }
+    return static_cast<std::uint32_t>((h * 0x94D049BB133111EBull) >> 32);
 }
 
 const char* StringPool::intern(const char* text) {
@@ -35,21 +39,53 @@ const char* StringPool::intern(const char* text) {
 
 const char* StringPool::intern(const char* text, std::size_t size) {
     if (size > kInternLimit) return copyWithSlot(text, size);
-    Recent* set = &recent_[2 * recentIndex(text, size)];
-    if (set[0].text && set[0].size == size && sameBytes(set[0].text, text, size))
+    const std::uint64_t hash = recentHash(text, size);
+    const std::uint64_t sizeAndTag = recentSizeAndTag(hash, size);
+    Recent* set = &recent_[2 * recentSet(hash)];
+    if (set[0].sizeAndTag == sizeAndTag && set[0].text && sameBytes(set[0].text, text, size))
         return set[0].text;
-    if (set[1].text && set[1].size == size && sameBytes(set[1].text, text, size)) {
+    if (set[1].sizeAndTag == sizeAndTag && set[1].text && sameBytes(set[1].text, text, size)) {
         std::swap(set[0], set[1]);
         return set[0].text;
     }
     const char* pooled = internSlow(text, size);
-    set[1] = Recent{pooled, size};
+    set[1] = Recent{pooled, sizeAndTag};
     return pooled;
 }
 
 const char* StringPool::internSlow(const char* text, std::size_t size) {
+    return internKeyed(text, size, internKey(text, size));
+}
+
+StringPool::Ahead StringPool::beginIntern(const char* text, std::size_t size) const {
+    Ahead ahead;
+    if (size > kInternLimit || !slots_) return ahead;
+    ahead.key = internKey(text, size);
+    ahead.mask = mask_;
+    ahead.index = indexOf(ahead.key, mask_);
+    prefetch(&slots_[ahead.index]);
+    return ahead;
+}
+
+const char* StringPool::candidate(const Ahead& ahead) const {
+    if (ahead.mask != mask_ || !slots_) return nullptr;
+    const Slot& s = slots_[ahead.index];
+    return s.key == ahead.key ? s.text : nullptr;
+}
+
+void StringPool::advanceIntern(const Ahead& ahead) const {
+    // The user slot before the text, and the text's first bytes.
+    if (const char* text = candidate(ahead)) prefetch(text - sizeof(void*));
+}
+
+const char* StringPool::finishIntern(const char* text, std::size_t size, const Ahead& ahead) {
+    if (size > kInternLimit) return copyWithSlot(text, size);
+    // Begun before the index existed (mask 0): the key was not computed.
+    return ahead.mask ? internKeyed(text, size, ahead.key) : internSlow(text, size);
+}
+
+const char* StringPool::internKeyed(const char* text, std::size_t size, std::uint32_t key) {
     if ((used_ + 1) * 2 > mask_ + 1 || !slots_) grow();
-    std::uint32_t key = scrambleKey(hashText(text, size));
     for (std::size_t i = indexOf(key, mask_);; i = (i + 1) & mask_) {
         Slot& s = slots_[i];
         if (!s.text) {
