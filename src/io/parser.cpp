@@ -119,7 +119,7 @@ void Parser::parseMarkerField(const int token) {
         if (toolFields_ > 0) {
             reportDuplicate("Tool");
         } else {
-            checkTool(scanner_.stringValue);
+            checkTool(std::string_view(scanner_.stringValue, spelledSize()));
             ++toolFields_;
         }
         break;
@@ -128,7 +128,7 @@ void Parser::parseMarkerField(const int token) {
         if (classFields_ > 0) {
             reportDuplicate("Class");
         } else {
-            checkClass(scanner_.stringValue);
+            checkClass(std::string_view(scanner_.stringValue, spelledSize()));
             ++classFields_;
         }
         break;
@@ -269,9 +269,10 @@ void Parser::reportDuplicate(const char* displayName) {
     messages_.report(text.c_str());
 }
 
-void Parser::checkTool(const char* value) {
+void Parser::checkTool(std::string_view spelled) {
     if (!toolSeen_) {
-        int row = findTool(value);
+        const std::string value(spelled);
+        int row = findTool(value.c_str());
         if (row < 0) {
             messages_.report("Unknown name in \"tool\" field.");
             markerInvalid_ = true;
@@ -282,10 +283,11 @@ void Parser::checkTool(const char* value) {
         kindField_ = kindFieldName(store_.kindSetIndex);
         toolSeen_ = true;
         toolMatched_ = value; // a table name: never empty
-    } else if (toolMatched_ != std::string_view(value, spelledSize())) {
+    } else if (toolMatched_ != spelled) {
         // Most files spell every tool the same way: only a new spelling is
         // compared with the table.
-        if (equalIgnoringCase(value, kToolTable[store_.toolIndex])) {
+        const std::string value(spelled);
+        if (equalIgnoringCase(value.c_str(), kToolTable[store_.toolIndex])) {
             toolMatched_ = value;
         } else {
             messages_.report("Markers contain different names in \"tool\" field.");
@@ -294,13 +296,14 @@ void Parser::checkTool(const char* value) {
     }
 }
 
-void Parser::checkClass(const char* value) {
+void Parser::checkClass(std::string_view spelled) {
     if (store_.toolIndex == -1 || !toolSeen_) {
         markerInvalid_ = true;
         return;
     }
     if (!classSeen_) {
-        int row = findClass(value);
+        const std::string value(spelled);
+        int row = findClass(value.c_str());
         if (row < 0) {
             messages_.report("Unknown name in  \"class\" field.",
                              "Unknown name in \"class\" field.");
@@ -317,8 +320,9 @@ void Parser::checkClass(const char* value) {
         classSeen_ = true;
         classMatched_ = value;
         kindField_ = kindFieldName(store_.kindSetIndex);
-    } else if (classMatched_ != std::string_view(value, spelledSize())) {
-        if (equalIgnoringCase(value, kClassTable[store_.classIndex])) {
+    } else if (classMatched_ != spelled) {
+        const std::string value(spelled);
+        if (equalIgnoringCase(value.c_str(), kClassTable[store_.classIndex])) {
             classMatched_ = value;
         } else {
             messages_.report(

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace mkr {
@@ -131,9 +132,9 @@ class Parser {
     void parseLocationField(int token);
 
     bool validSoFar() const { return toolFields_ > 0 && classFields_ > 0 && !markerInvalid_; }
-    // value is the scanner's last string.
-    void checkTool(const char* value);
-    void checkClass(const char* value);
+    // spelled is the scanner's last string (a Transient one).
+    void checkTool(std::string_view spelled);
+    void checkClass(std::string_view spelled);
     std::size_t spelledSize() const { return static_cast<std::size_t>(scanner_.stringSize - 1); }
     void reportDuplicate(const char* displayName);
     const char* stripCanonicalName(const char* value, std::int32_t size);

@@ -287,8 +287,7 @@ int Scanner::readString() {
     }
 }
 
-MKR_INLINE int Scanner::finishString(const char* text, std::size_t size, bool scratch,
-                                     bool mayHoldZero) {
+MKR_INLINE int Scanner::finishString(const char* text, std::size_t size, bool mayHoldZero) {
     // A text ends at its first zero byte, as every text handed on does.
     if (mayHoldZero)
         if (const void* zero = std::memchr(text, 0, size))
@@ -304,11 +303,7 @@ MKR_INLINE int Scanner::finishString(const char* text, std::size_t size, bool sc
         stringValue = keptIn->copyText(text, size);
         break;
     case StringStore::Transient:
-        if (scratch)
-            scratch_.resize(size);
-        else
-            scratch_.assign(text, size);
-        stringValue = scratch_.c_str();
+        stringValue = text;
         break;
     }
     stringSize = static_cast<std::int32_t>(std::min<std::size_t>(size, INT_MAX - 1) + 1);
@@ -325,7 +320,7 @@ int Scanner::readNormalString(std::size_t start) {
     const char* special = findFirstOf(p, end, '"', '\\', '\0');
     if (special < end && *special == '"') {
         pos_ = static_cast<std::size_t>(special + 1 - data_);
-        return finishString(p, static_cast<std::size_t>(special - p), false, false);
+        return finishString(p, static_cast<std::size_t>(special - p), false);
     }
     const char* quote = static_cast<const char*>(std::memchr(p, '"', end - p));
     if (!quote) return atEnd_ ? fail(ScanError::UnterminatedString, start - 1) : kNeedInput;
@@ -351,7 +346,7 @@ int Scanner::readNormalString(std::size_t start) {
     }
     scratch_.append(p, quote);
     pos_ = static_cast<std::size_t>(quote + 1 - data_);
-    return finishString(scratch_.data(), scratch_.size(), true);
+    return finishString(scratch_.data(), scratch_.size());
 }
 
 // A raw string: its value runs to the last double quote before the mode's
@@ -404,7 +399,7 @@ int Scanner::readRawString(std::size_t start, RawSearch& search) {
     pos_ = static_cast<std::size_t>(quote + 1 - data_);
     // A zero byte ends the value (a canonical name is short: looked for here).
     if (mayHoldZero) quote = findFirstOfWithin(p, quote, end, '\0', '\0', '\0');
-    return finishString(p, static_cast<std::size_t>(quote - p), false, false);
+    return finishString(p, static_cast<std::size_t>(quote - p), false);
 }
 
 } // namespace mkr

@@ -71,8 +71,10 @@ enum class StringStore {
                // (messages, canonical names), which interning would only slow down
     Kept,      // a copy in the arena keptIn names: texts that are looked up once the
                // file is read (source file names)
-    Transient, // scratch space, valid until the next string: values that are only
-               // compared (tool, class)
+    Transient, // the bytes where they stand (in the input, or in scratch space
+               // after escapes), valid until the next token and NOT followed by a
+               // zero: stringSize - 1 bytes; values that are only compared (tool,
+               // class)
 };
 
 enum class ScanError {
@@ -408,8 +410,7 @@ class Scanner {
         }
         return 0;
     }
-    int finishString(const char* text, std::size_t size, bool scratch = false,
-                     bool mayHoldZero = true);
+    int finishString(const char* text, std::size_t size, bool mayHoldZero = true);
 };
 
 // The C library's atoi for a run of an optional sign and decimal digits, with
