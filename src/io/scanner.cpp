@@ -322,31 +322,38 @@ int Scanner::readNormalString(std::size_t start) {
         pos_ = static_cast<std::size_t>(special + 1 - data_);
         return finishString(p, static_cast<std::size_t>(special - p), false);
     }
-    const char* quote = static_cast<const char*>(std::memchr(p, '"', end - p));
-    if (!quote) return atEnd_ ? fail(ScanError::UnterminatedString, start - 1) : kNeedInput;
-    const char* backslash = static_cast<const char*>(std::memchr(p, '\\', quote - p));
-    if (!backslash) {
-        pos_ = static_cast<std::size_t>(quote + 1 - data_);
-        return finishString(p, static_cast<std::size_t>(quote - p));
-    }
-    scratch_.clear();
-    for (;;) {
-        scratch_.append(p, backslash);
-        if (backslash + 1 >= end)
-            return atEnd_ ? fail(ScanError::UnterminatedString, start - 1) : kNeedInput;
-        if (backslash[1] != '"') scratch_.push_back('\\');
-        scratch_.push_back(backslash[1]);
-        p = backslash + 2;
-        if (p > quote) {
-            quote = static_cast<const char*>(std::memchr(p, '"', end - p));
-            if (!quote) return atEnd_ ? fail(ScanError::UnterminatedString, start - 1) : kNeedInput;
+    // An escape or a zero byte: the string ends at the first quote that no
+    // backslash takes (a backslash takes the byte after it).
+    const char* quote = special;
+    while (quote < end && *quote != '"') {
+        if (*quote == '\\') {
+            if (end - quote < 2) {
+                quote = end; // the byte it takes is not in view
+                break;
+            }
+            quote += 2;
+        } else {
+            ++quote; // a zero byte
         }
-        backslash = static_cast<const char*>(std::memchr(p, '\\', quote - p));
-        if (!backslash) break;
+        quote = findFirstOf(quote, end, '"', '\\', '"');
     }
-    scratch_.append(p, quote);
+    if (quote >= end) return atEnd_ ? fail(ScanError::UnterminatedString, start - 1) : kNeedInput;
+    // The value: every byte but a backslash that stands before a quote.
+    scratch_.resize(static_cast<std::size_t>(quote - p));
+    char* out = scratch_.data();
+    for (const char* from = p;;) {
+        const auto* backslash = static_cast<const char*>(
+            std::memchr(from, '\\', static_cast<std::size_t>(quote - from)));
+        const char* stop = backslash ? backslash : quote;
+        std::memcpy(out, from, static_cast<std::size_t>(stop - from));
+        out += stop - from;
+        if (!backslash) break;
+        if (backslash[1] != '"') *out++ = '\\';
+        *out++ = backslash[1];
+        from = backslash + 2;
+    }
     pos_ = static_cast<std::size_t>(quote + 1 - data_);
-    return finishString(scratch_.data(), scratch_.size());
+    return finishString(scratch_.data(), static_cast<std::size_t>(out - scratch_.data()));
 }
 
 // A raw string: its value runs to the last double quote before the mode's
