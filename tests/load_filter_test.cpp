@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <map>
 #include <string>
 #include <unistd.h>
 
@@ -68,12 +69,15 @@ TEST(RuleNames, RuleNameOf) {
 
 TEST(RuleNames, SortedInByteOrderWithCounts) {
     Fixture f;
-    f.load(markerFile(m(10, "1", "(b)") + m(10, "2", "(B)") + m(10, "3", "(a)") +
-                      m(10, "4", "(b) again") + m(10, "5", "no rule") + m(10, "6") +
-                      m(10, "7", "(\xe9)") + m(10, "8", "(bb)") +
-                      // long names that share their first eight bytes
-                      m(10, "9", "(RULE_ABCDX)") + m(10, "10", "(RULE_ABCD)") +
-                      m(10, "11", "(RULE_ABCDE)") + m(10, "12", "(RULE_ABC)")));
+    f.load(markerFile(
+        m(10, "1", "(b)") + m(10, "2", "(B)") + m(10, "3", "(a)") + m(10, "4", "(b) again") +
+        m(10, "5", "no rule") + m(10, "6") + m(10, "7", "(\xe9)") + m(10, "8", "(bb)") +
+        // long names that share their first eight bytes
+        m(10, "9", "(RULE_ABCDX)") + m(10, "10", "(RULE_ABCD)") + m(10, "11", "(RULE_ABCDE)") +
+        m(10, "12", "(RULE_ABC)") +
+        // names of five to seven bytes that differ in one byte
+        m(10, "13", "(ABCDE)") + m(10, "14", "(ABCDF)") + m(10, "15", "(ABXDE)") +
+        m(10, "16", "(ABCDE)") + m(10, "17", "(ABCDEFG)") + m(10, "18", "(ABCDEFH)")));
     std::vector<std::string> names;
     std::vector<int> counts;
     const RuleEntry* previous = nullptr;
@@ -83,14 +87,37 @@ TEST(RuleNames, SortedInByteOrderWithCounts) {
         EXPECT_EQ(e->previous, previous);
         EXPECT_EQ(e->selected, 1);
     }
-    EXPECT_EQ(names, (V{"B", "RULE_ABC", "RULE_ABCD", "RULE_ABCDE", "RULE_ABCDX", "a", "b", "bb",
-                        "\xe9"}));
-    EXPECT_EQ(counts, (std::vector<int>{1, 1, 1, 1, 1, 1, 2, 1, 1}));
-    EXPECT_EQ(f.session.rules.ruleCount, 9);
+    EXPECT_EQ(names, (V{"ABCDE", "ABCDEFG", "ABCDEFH", "ABCDF", "ABXDE", "B", "RULE_ABC",
+                        "RULE_ABCD", "RULE_ABCDE", "RULE_ABCDX", "a", "b", "bb", "\xe9"}));
+    EXPECT_EQ(counts, (std::vector<int>{2, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 2, 1, 1}));
+    EXPECT_EQ(f.session.rules.ruleCount, 14);
     Marker* first = f.session.store.firstMarker;
     EXPECT_STREQ(first->ruleEntry->ruleName, "b");
     EXPECT_EQ(first->next->next->next->ruleEntry, first->ruleEntry);
     EXPECT_EQ(first->next->next->next->next->ruleEntry, nullptr);
+}
+
+// More rules than the index starts with, short and long names: each marker
+// finds its own entry while the index grows.
+TEST(RuleNames, ManyRules) {
+    std::string markers;
+    std::map<std::string, int> expected;
+    for (int i = 0; i < 3000; ++i) {
+        const std::string name = (i % 2 ? "R" : "LONG_RULE_NAME_") + std::to_string(i % 1100);
+        markers += m(10, std::to_string(i).c_str(), ("(" + name + ") text").c_str());
+        ++expected[name];
+    }
+    Fixture f;
+    f.load(markerFile(markers));
+    std::map<std::string, int> seen;
+    for (const RuleEntry* e = f.session.rules.head; e; e = e->next)
+        seen[e->ruleName] = e->markerCount;
+    EXPECT_EQ(seen, expected);
+    int i = 0;
+    for (const Marker* mk = f.session.store.firstMarker; mk; mk = mk->next, ++i)
+        ASSERT_EQ(mk->ruleEntry->ruleName,
+                  (i % 2 ? "R" : "LONG_RULE_NAME_") + std::to_string(i % 1100))
+            << "marker " << i;
 }
 
 TEST(Load, ShowsTheMarkersAndKeepsThePath) {
