@@ -27,7 +27,7 @@ ReadMode g_mode;
 
 // Files this large and more are read with the second thread (for smaller ones
 // starting it and handing chunks over costs more than it saves).
-constexpr std::uint64_t kTwoThreadsMinimum = 32u << 20;
+constexpr std::uint64_t kTwoThreadsMinimum = 16u << 20;
 
 ReadStatus parseInto(MarkerStore& store, ObjectKindSets& kindSets, MessageSink& messages,
                      Scanner& scanner, ReadReport* report, std::uint64_t sizeHint,
