@@ -393,7 +393,7 @@ void Parser::endMarker() {
         const auto count = static_cast<std::int32_t>(locations_.size());
         std::uint32_t kinds = 0;
         if (count > 0) {
-            MarkerLocation* array = store_.arena().makeArray<MarkerLocation>(locations_.size());
+            MarkerLocation* array = store_.places().makeArray<MarkerLocation>(locations_.size());
             for (std::int32_t i = 0; i < count; ++i) {
                 const Group& g = locations_[static_cast<std::size_t>(i)];
                 MarkerLocation& loc = array[i];

@@ -156,11 +156,13 @@ void MarkerStore::expectFile(std::uint64_t fileBytes, os::Worker* worker) {
     // Records take about a third of a file's size, the texts a little more;
     // the pooled texts are few.
     const auto bytes = static_cast<std::size_t>(std::min<std::uint64_t>(fileBytes, SIZE_MAX));
-    arena_.expect(bytes / 3);
+    arena_.expect(bytes / 8);
+    places_.expect(bytes / 5);
     texts_.expect(bytes / 3);
     pooled_.expect(bytes / 64);
     pendingArena_.expect(bytes / 32);
     arena_.setWarmer(worker);
+    places_.setWarmer(worker);
     texts_.setWarmer(worker);
     pooled_.setWarmer(worker);
     pendingArena_.setWarmer(worker);
@@ -169,15 +171,18 @@ void MarkerStore::expectFile(std::uint64_t fileBytes, os::Worker* worker) {
 void MarkerStore::finishReading() noexcept {
     pendingArena_.setWarmer(nullptr);
     arena_.setWarmer(nullptr);
+    places_.setWarmer(nullptr);
     texts_.setWarmer(nullptr);
     pooled_.setWarmer(nullptr);
     // The ends of the last blocks were made present ahead of need.
     arena_.trimTail();
+    places_.trimTail();
     texts_.trimTail();
     pooled_.trimTail();
     pool_.release();
     std::unordered_map<std::string_view, SourceFile*>().swap(filesByName_);
     arena_.dropSpares();
+    places_.dropSpares();
     texts_.dropSpares();
     pooled_.dropSpares();
 }
@@ -192,6 +197,7 @@ void MarkerStore::recycle() noexcept {
     dropPendingLines();
     pool_.release();
     arena_.recycle();
+    places_.recycle();
     texts_.recycle();
     pooled_.recycle();
     freeMarkers_ = nullptr;

@@ -27,12 +27,15 @@ class MarkerStore {
     std::int32_t kindSetIndex = -1;
     SourceFile* sourceFiles = nullptr;
 
-    // Records (markers, location arrays), texts of their own (messages,
-    // canonical names) and pooled texts live in three arenas: a walk over the
-    // markers reads their records one after the other without stepping over
-    // their messages, and the few pooled texts stay close together, where
-    // the pool's comparisons find them in the cache.
+    // Marker records (and the source files' arrays of lines), location
+    // arrays, texts of their own (messages, canonical names) and pooled texts
+    // live in four arenas: a walk over the markers (the filter, the rule
+    // list, the writer) reads their records one after the other without
+    // stepping over their locations or messages, and the few pooled texts
+    // stay close together, where the pool's comparisons find them in the
+    // cache.
     Arena& arena() { return arena_; }
+    Arena& places() { return places_; } // the markers' location arrays
     Arena& texts() { return texts_; }
     StringPool& pool() { return pool_; }
 
@@ -88,6 +91,7 @@ class MarkerStore {
 
   private:
     Arena arena_;
+    Arena places_;
     Arena texts_;
     Arena pooled_;
     StringPool pool_{pooled_};
