@@ -66,7 +66,7 @@ enum class StringMode { Normal, LongMessage, CanonicalName };
 // Where the value of the next string is kept. Every form is a zero-terminated
 // text; they differ in how long it lives and whether equal texts share it.
 enum class StringStore {
-    Pooled,    // interned in the string pool: texts that recur (kinds, names, files)
+    Pooled,    // interned in the string pool: texts that recur (kinds, names)
     Copied,    // a copy of its own in the pool's arena: texts that rarely recur
                // (messages, canonical names), which interning would only slow down
     Kept,      // a copy in the arena keptIn names: texts that are looked up once the

@@ -1,6 +1,7 @@
 #include "session/view_list.h"
 
 #include "store/bytes.h"
+#include "store/string_pool.h"
 
 #include <algorithm>
 #include <bit>
@@ -66,12 +67,8 @@ class RuleIndex {
         if (s.hash == h && s.size > 8 && s.entry) prefetch(s.entry->ruleName);
     }
 
-    static std::uint64_t hash(std::string_view name) {
-        std::uint64_t h = 0xCBF29CE484222325ull; // FNV-1a
-        for (unsigned char c : name)
-            h = (h ^ c) * 0x100000001B3ull;
-        return h ^ (h >> 29);
-    }
+    // The string pool's key: every byte, eight at a time.
+    static std::uint64_t hash(std::string_view name) { return internKey(name.data(), name.size()); }
 
   private:
     std::vector<Slot> slots_;

@@ -77,8 +77,8 @@ class StringPool {
     // bytes: the kinds, drawing names and parent names of a file recur so
     // often that most interns end here, without hashing the whole text. Two
     // texts per set: one that recurred, and the last newcomer, which takes
-    // the first place when it recurs; so texts that come once (the names of
-    // a file's many source files) do not push out those that recur.
+    // the first place when it recurs; so texts that come once (parent names
+    // met a single time) do not push out those that recur.
     // Each entry keeps its text's size and 32 more bits of the hash that
     // chose its set, compared as one word before the text is read: a text
     // that is not there is told without a cache miss on another text.
